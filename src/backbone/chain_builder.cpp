@@ -1,0 +1,105 @@
+// The chain builder, in the exact order of operations and roundings of the
+// placement step.
+#include "backbone/chain_builder.hpp"
+
+#include <cmath>
+
+#include "backbone/program_data.hpp"
+#include "textio/errors.hpp"
+#include "textio/print.hpp"
+
+namespace pepchain {
+namespace {
+
+using textio::PrintItem;
+using textio::PrintValue;
+using textio::Separator;
+
+constexpr int kLineTorsion = 2115;
+
+// Appends an atom at (x, y, z) and returns its index.
+std::size_t AppendAtom(Real x, Real y, Real z) {
+  ProgramData& program = Program();
+  ++program.atomCount;
+  const auto index = static_cast<std::size_t>(program.atomCount);
+  AtomTable& atoms = program.atomTable;
+  if (atoms.Size() <= index) atoms.GrowTo(2 * index);
+  atoms.x[index] = x;
+  atoms.y[index] = y;
+  atoms.z[index] = z;
+  return index;
+}
+
+}  // namespace
+
+StepRotation ComputeStepRotation(Real angle, Real torsion) {
+  textio::SetStatementLine(kLineTorsion);
+  StepRotation r;
+  r.ca = StoreReal(std::cos(static_cast<Extended>(angle)));
+  r.sa = StoreReal(std::sin(static_cast<Extended>(angle)));
+  if (std::fabs(static_cast<Extended>(torsion)) > kLargestTorsion) textio::RaiseError(5);
+  r.ct = StoreReal(std::cos(static_cast<Extended>(torsion)));
+  r.st = StoreReal(std::sin(static_cast<Extended>(torsion)));
+  return r;
+}
+
+void MoveAtomsPlain(Real* x, Real* y, Real* z, int first, int last, Real bondLength,
+                    const StepRotation& r) {
+  for (int i = first; i <= last; ++i) {
+    const Real dz = StoreReal(static_cast<Extended>(z[i]) + bondLength);
+    const Real dy = StoreReal(static_cast<Extended>(y[i]) * r.ca + static_cast<Extended>(dz) * r.sa);
+    z[i] = StoreReal(static_cast<Extended>(dz) * r.ca - static_cast<Extended>(y[i]) * r.sa);
+    const Real oldX = x[i];
+    y[i] = StoreReal(static_cast<Extended>(dy) * r.ct + static_cast<Extended>(oldX) * r.st);
+    x[i] = StoreReal(-static_cast<Extended>(dy) * r.st + static_cast<Extended>(oldX) * r.ct);
+  }
+}
+
+void PlaceAtom(Real bondLength, Real angle, Real torsion) {
+  const StepRotation rotation = ComputeStepRotation(angle, torsion);
+  AtomTable& atoms = Program().atomTable;
+  MoveAtomsPlain(atoms.x.data(), atoms.y.data(), atoms.z.data(), 1, Program().atomCount,
+                 bondLength, rotation);
+  AppendAtom(0, 0, 0);
+}
+
+void AppendCarbonylOxygen() {
+  const std::size_t index = AppendAtom(0, kOxygenY, kOxygenZ);
+  Program().atomTable.name[index] = " O ";
+}
+
+void ReportEndToEndDistance() {
+  ProgramData& program = Program();
+  const AtomTable& atoms = program.atomTable;
+  const auto k = static_cast<std::size_t>(program.atomCount);
+  const Real dx = StoreReal(static_cast<Extended>(atoms.x[1]) - atoms.x[k]);
+  const Real dy = StoreReal(static_cast<Extended>(atoms.y[1]) - atoms.y[k]);
+  const Real dz = StoreReal(static_cast<Extended>(atoms.z[1]) - atoms.z[k]);
+  const Real d2 = StoreReal(static_cast<Extended>(dx) * dx + static_cast<Extended>(dy) * dy +
+                            static_cast<Extended>(dz) * dz);
+  PrintItem(PrintValue::Text("DISTANCE:"), Separator::kNothing);
+  PrintItem(PrintValue::Number(StoreReal(std::sqrt(static_cast<Extended>(d2)))),
+            Separator::kLineEnd);
+}
+
+void BuildChain() {
+  ProgramData& program = Program();
+  PrintItem(PrintValue::Text("CALCULATING NEW COORDINATES:"), Separator::kNothing);
+  program.atomCount = 0;
+  const int residues = program.residueCount;
+  program.SizeTablesFor(residues);
+  const GeometryConstants& c = program.constants;
+  for (int j = 1; j <= residues; ++j) {
+    const ResidueEntry& residue = program.residueTable[static_cast<std::size_t>(j)];
+    PlaceAtom(kBondN, c.thetaN, residue.phiRadians);
+    program.atomTable.name[static_cast<std::size_t>(program.atomCount)] = " N ";
+    PlaceAtom(kBondCA, c.thetaCA, residue.psiRadians);
+    program.atomTable.name[static_cast<std::size_t>(program.atomCount)] = " CA";
+    PlaceAtom(kBondC, c.thetaC, c.omega);
+    program.atomTable.name[static_cast<std::size_t>(program.atomCount)] = " C ";
+    AppendCarbonylOxygen();
+  }
+  ReportEndToEndDistance();
+}
+
+}  // namespace pepchain

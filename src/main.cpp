@@ -1,0 +1,13 @@
+// pepchain: builds a polyglycine backbone from a model file of torsion angles
+// and writes its atoms as PDB ATOM records.
+#include "backbone/driver.hpp"
+#include "platform/platform.hpp"
+#include "textio/console.hpp"
+#include "textio/endings.hpp"
+
+int main() {
+  using namespace pepchain;
+  platform::Install(&platform::HostTerminal(), &platform::HostFileSystem());
+  textio::Console().Reset();
+  return textio::RunWithEndings(RunProgram);
+}

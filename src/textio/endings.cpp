@@ -1,0 +1,73 @@
+// The endings: the report, closing every channel, the exit key wait.
+#include "textio/endings.hpp"
+
+#include "platform/platform.hpp"
+#include "textio/channels.hpp"
+#include "textio/errors.hpp"
+#include "textio/statement.hpp"
+
+namespace pepchain::textio {
+namespace {
+
+platform::Terminal& Term() { return *platform::Current().terminal; }
+
+bool BothOnConsole() { return Term().StdinIsConsole() && Term().StdoutIsConsole(); }
+
+void ExitKeyWait() {
+  if (!BothOnConsole()) return;
+  Term().WriteStdout("\r\n");
+  Term().WriteStdout(TextOf(FixedText::kHitAnyKey));
+  Term().ShortPause();
+  Term().DiscardTypeAhead();
+  Term().ReadKey();
+  Term().WriteStdout("\r\n");
+}
+
+// Closes every channel; a failure while closing is reported with the line of
+// the statement that was running when the ending began, and the closing goes
+// on with the channels that remain. Returns whether anything was reported.
+bool CloseAllReportingFailures(int line) {
+  bool reported = false;
+  for (;;) {
+    try {
+      CloseAllFiles();
+      return reported;
+    } catch (const RunTimeError& error) {
+      Term().WriteStdout(ErrorReport(error.number, line));
+      reported = true;
+    }
+  }
+}
+
+}  // namespace
+
+void EndProgram() {
+  SetStatementLine(300);
+  throw NormalEnding{};
+}
+
+void EndOnBreak() { throw BreakEnding{}; }
+
+int RunWithEndings(void (*program)()) {
+  try {
+    program();
+    EndProgram();
+  } catch (const NormalEnding&) {
+    if (CloseAllReportingFailures(StatementLine())) ExitKeyWait();
+  } catch (const RunTimeError& error) {
+    AbandonStatement();
+    Term().WriteStdout(ErrorReport(error.number, error.line));
+    CloseAllReportingFailures(error.line);
+    ExitKeyWait();
+  } catch (const BreakEnding&) {
+    AbandonStatement();
+    Term().DiscardTypeAhead();
+    Term().WriteStdout(TextOf(FixedText::kBreak));
+    CloseAllReportingFailures(StatementLine());
+    ExitKeyWait();
+  }
+  Term().Restore();
+  return 0;
+}
+
+}  // namespace pepchain::textio

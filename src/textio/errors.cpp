@@ -1,0 +1,135 @@
+// The message table, the statement line and the error report.
+#include "textio/errors.hpp"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace pepchain::textio {
+namespace {
+
+// One table of texts under 16-bit keys: run-time error n under 4096 + n, the
+// fixed texts of the report and the dialogue from 32768 on.
+struct MessageEntry {
+  std::uint16_t key;
+  std::string_view text;
+};
+
+constexpr std::uint16_t ErrorKey(int n) { return static_cast<std::uint16_t>(4096 + n); }
+constexpr std::uint16_t FixedKey(FixedText t) {
+  return static_cast<std::uint16_t>(32768 + static_cast<int>(t));
+}
+
+constexpr MessageEntry kMessageTable[] = {
+    {ErrorKey(2), "Syntax error"},
+    {ErrorKey(5), "Illegal function call"},
+    {ErrorKey(6), "Overflow"},
+    {ErrorKey(7), "Out of memory"},
+    {ErrorKey(9), "Subscript out of range"},
+    {ErrorKey(10), "Duplicate definition"},
+    {ErrorKey(11), "Division by zero"},
+    {ErrorKey(13), "Type mismatch"},
+    {ErrorKey(14), "Out of string space"},
+    {ErrorKey(16), "String formula too complex"},
+    {ErrorKey(24), "Device timeout"},
+    {ErrorKey(25), "Device fault"},
+    {ErrorKey(27), "Out of paper"},
+    {ErrorKey(40), "Variable required"},
+    {ErrorKey(51), "Internal error"},
+    {ErrorKey(52), "Bad file name or number"},
+    {ErrorKey(53), "File not found"},
+    {ErrorKey(54), "Bad file mode"},
+    {ErrorKey(55), "File already open"},
+    {ErrorKey(57), "Device I/O error"},
+    {ErrorKey(58), "File already exists"},
+    {ErrorKey(59), "Bad record length"},
+    {ErrorKey(61), "Disk full"},
+    {ErrorKey(62), "Input past end of file"},
+    {ErrorKey(63), "Bad record number"},
+    {ErrorKey(64), "Bad file name"},
+    {ErrorKey(67), "Too many files"},
+    {ErrorKey(68), "Device unavailable"},
+    {ErrorKey(69), "Communication-buffer overflow"},
+    {ErrorKey(70), "Permission denied"},
+    {ErrorKey(71), "Disk not ready"},
+    {ErrorKey(72), "Disk-media error"},
+    {ErrorKey(73), "Advanced feature unavailable"},
+    {ErrorKey(74), "Rename across disks"},
+    {ErrorKey(75), "Path/File access error"},
+    {ErrorKey(76), "Path not found"},
+    {ErrorKey(255), "Unprintable error"},
+    {FixedKey(FixedText::kIn), " in "},
+    {FixedKey(FixedText::kLine), "line "},
+    {FixedKey(FixedText::kOf), " of "},
+    {FixedKey(FixedText::kModule), "module "},
+    {FixedKey(FixedText::kAtAddress), " at address "},
+    {FixedKey(FixedText::kBreak), "*Break*"},
+    {FixedKey(FixedText::kHitAnyKey), "Hit any key to return to system"},
+};
+
+constexpr std::string_view kModuleName = "PEPCHAIN";
+
+std::string_view Lookup(std::uint16_t key) {
+  for (const MessageEntry& entry : kMessageTable) {
+    if (entry.key == key) return entry.text;
+  }
+  return {};
+}
+
+// Position just after the failing call of each numbered line, within the
+// program's code; the lines are those of the failure points.
+struct LineOffset {
+  int line;
+  std::uint16_t offset;
+};
+constexpr LineOffset kLineOffsets[] = {
+    {300, 0x0031},  {605, 0x00B2},  {620, 0x00D7},  {630, 0x00F6},  {635, 0x0118},
+    {638, 0x013A},  {645, 0x0171},  {650, 0x01A2},  {652, 0x01D3},  {660, 0x0202},
+    {2115, 0x0374}, {2610, 0x05E9}, {2615, 0x060E}, {2635, 0x0676}, {2638, 0x06C4},
+    {2645, 0x06F1}, {2650, 0x071A},
+};
+
+int currentLine = 0;
+
+}  // namespace
+
+void SetStatementLine(int line) { currentLine = line; }
+int StatementLine() { return currentLine; }
+
+void RaiseError(int number) { throw RunTimeError{number, currentLine}; }
+
+std::string_view MessageText(int number) {
+  std::string_view text;
+  if (number >= 0 && number <= 255) text = Lookup(ErrorKey(number));
+  return text.empty() ? Lookup(ErrorKey(255)) : text;
+}
+
+std::string_view TextOf(FixedText text) { return Lookup(FixedKey(text)); }
+
+std::string AddressOfLine(int line) {
+  // The base is the paragraph at which the program's code was loaded.
+  const auto base = static_cast<unsigned>((reinterpret_cast<std::uintptr_t>(&Lookup) >> 4) & 0xFFFF);
+  unsigned offset = 0;
+  for (const LineOffset& entry : kLineOffsets) {
+    if (entry.line == line) offset = entry.offset;
+  }
+  char text[10];
+  std::snprintf(text, sizeof text, "%04X:%04X", base, offset);
+  return text;
+}
+
+std::string ErrorReport(int number, int line) {
+  std::string report = "\r\n";
+  report += MessageText(number);
+  report += TextOf(FixedText::kIn);
+  report += TextOf(FixedText::kLine);
+  report += std::to_string(line);
+  report += TextOf(FixedText::kOf);
+  report += TextOf(FixedText::kModule);
+  report += kModuleName;
+  report += TextOf(FixedText::kAtAddress);
+  report += AddressOfLine(line);
+  report += "\r\n";
+  return report;
+}
+
+}  // namespace pepchain::textio

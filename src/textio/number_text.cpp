@@ -1,0 +1,164 @@
+// Digits of a Real, their rounding, and the free-format number texts.
+#include "textio/number_text.hpp"
+
+#include <cmath>
+#include <cstdint>
+
+#include "textio/power_of_ten.hpp"
+
+namespace pepchain::textio {
+namespace {
+
+// 922 * 2^-64: just under half a unit of the 16th decimal place of a y in
+// [0.1, 1), so that truncating after adding it rounds at the 16th digit.
+constexpr Extended kSixteenthDigitBias = 922.0L / 18446744073709551616.0L;
+constexpr Extended kScaledLimit = 1.0L - kSixteenthDigitBias;
+
+// m * 10^-p with one 64-bit rounding.
+Extended ScaleByPowerOfTen(Extended magnitude, int p) { return magnitude * PowerOfTen(-p); }
+
+void Append(NumberText& out, char c) { out.text[out.length++] = c; }
+
+}  // namespace
+
+Digits DecimalDigits(Real value) {
+  Digits result;
+  if (value == 0) {
+    result.digit[0] = '0';
+    result.count = 1;
+    return result;
+  }
+  result.sign = std::signbit(value) ? '-' : ' ';
+  const Extended magnitude = std::fabs(static_cast<Extended>(value));
+
+  // A first estimate of P from the power of two, corrected until y lies in
+  // [0.1, 1).
+  int binaryExponent = 0;
+  std::frexp(magnitude, &binaryExponent);
+  int p = static_cast<int>(std::floor((binaryExponent - 1) * 0.30102999566398120)) + 1;
+  Extended y = ScaleByPowerOfTen(magnitude, p);
+  while (y < 0.1L) {
+    --p;
+    y = ScaleByPowerOfTen(magnitude, p);
+  }
+  while (y >= 1.0L) {
+    ++p;
+    y = ScaleByPowerOfTen(magnitude, p);
+  }
+  if (y >= kScaledLimit) {
+    y = y * PowerOfTen(-1);
+    ++p;
+  }
+  y = y + kSixteenthDigitBias;
+
+  // The first 16 digits after the point, truncated, from y's exact binary
+  // value: y = significand * 2^(e - 64).
+  int e = 0;
+  const Extended fraction = std::frexp(y, &e);  // [0.5, 1)
+  const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+  const unsigned __int128 scaled =
+      static_cast<unsigned __int128>(significand) * 10000000000000000ull;
+  std::uint64_t sixteen = static_cast<std::uint64_t>(scaled >> (64 - e));
+
+  char buffer[16];
+  for (int i = 15; i >= 0; --i) {
+    buffer[i] = static_cast<char>('0' + sixteen % 10);
+    sixteen /= 10;
+  }
+  int n = 16;
+  while (n > 1 && buffer[n - 1] == '0') --n;
+  for (int i = 0; i < n; ++i) result.digit[i] = buffer[i];
+  result.count = n;
+  result.exponent = p - n;
+  return result;
+}
+
+Digits RoundDigits(const Digits& digits, int k) {
+  Digits result = digits;
+  if (result.count > k) {
+    const bool roundUp = result.digit[k] >= '5';
+    result.exponent += result.count - k;
+    result.count = k;
+    if (k == 0) {
+      result.digit[0] = roundUp ? '1' : '0';
+      result.count = 1;
+      if (!roundUp) result.exponent = 0;
+      return result;
+    }
+    if (roundUp) {
+      int i = k - 1;
+      while (i >= 0 && result.digit[i] == '9') {
+        --i;
+        --result.count;
+        ++result.exponent;
+      }
+      if (i < 0) {
+        result.digit[0] = '1';
+        result.count = 1;
+      } else {
+        ++result.digit[i];
+      }
+    }
+  }
+  while (result.count > 1 && result.digit[result.count - 1] == '0') {
+    --result.count;
+    ++result.exponent;
+  }
+  return result;
+}
+
+NumberText FreeFormatInt16(Int16 value) {
+  NumberText out;
+  Append(out, value < 0 ? '-' : ' ');
+  int magnitude = value < 0 ? -static_cast<int>(value) : value;
+  char buffer[8];
+  int n = 0;
+  do {
+    buffer[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  while (n > 0) Append(out, buffer[--n]);
+  return out;
+}
+
+NumberText FreeFormatReal(Real value) {
+  const Digits rounded = RoundDigits(DecimalDigits(value), 7);
+  const int n = rounded.count;
+  const int q = rounded.exponent;
+  NumberText out;
+  Append(out, rounded.sign);
+  if (rounded.digit[0] == '0') {  // zero
+    Append(out, '0');
+    return out;
+  }
+  if (std::abs(q) > 7 || q + n > 7) {
+    const int e = q + n - 1;
+    Append(out, rounded.digit[0]);
+    if (n > 1) {
+      Append(out, '.');
+      for (int i = 1; i < n; ++i) Append(out, rounded.digit[i]);
+    }
+    Append(out, 'E');
+    Append(out, e >= 0 ? '+' : '-');
+    const int magnitude = std::abs(e);
+    Append(out, static_cast<char>('0' + magnitude / 10));
+    Append(out, static_cast<char>('0' + magnitude % 10));
+    return out;
+  }
+  const int before = q + n;
+  if (q >= 0) {
+    for (int i = 0; i < n; ++i) Append(out, rounded.digit[i]);
+    for (int i = 0; i < q; ++i) Append(out, '0');
+  } else if (before > 0) {
+    for (int i = 0; i < before; ++i) Append(out, rounded.digit[i]);
+    Append(out, '.');
+    for (int i = before; i < n; ++i) Append(out, rounded.digit[i]);
+  } else {
+    Append(out, '.');
+    for (int i = 0; i < -before; ++i) Append(out, '0');
+    for (int i = 0; i < n; ++i) Append(out, rounded.digit[i]);
+  }
+  return out;
+}
+
+}  // namespace pepchain::textio

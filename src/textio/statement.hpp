@@ -1,0 +1,43 @@
+// The state of the statement in progress, shared by print and input
+// statements: the output target, whether a format is in force, where the next
+// input value comes from, and the values held from an accepted keyboard line.
+// EndStatement resets all of it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "textio/output_target.hpp"
+
+namespace pepchain::textio {
+
+enum class InputSourceKind { kNone, kKeyboard, kFileChannel };
+
+struct InputSource {
+  InputSourceKind kind = InputSourceKind::kNone;
+  int fileNumber = 0;  // for kFileChannel
+};
+
+struct StatementState {
+  OutputTarget* target = nullptr;  // nullptr: the console
+  bool formatActive = false;
+  InputSource inputSource;
+  std::vector<std::string> heldValues;  // keyboard values not yet stored
+  std::size_t nextHeldValue = 0;
+};
+
+StatementState& Statement();
+
+// The statement's output target: the console unless a channel was selected.
+OutputTarget& CurrentTarget();
+
+// Ends the current statement: the target's end-of-statement step, the console
+// becomes the target again, the format is dropped, the input source becomes
+// none and held values are dropped. Writes nothing itself.
+void EndStatement();
+
+// Drops the statement in progress without the target's end-of-statement step
+// (a run-time error abandons it).
+void AbandonStatement();
+
+}  // namespace pepchain::textio

@@ -1,0 +1,115 @@
+// The chain builder against the worked chains.
+#include "backbone/chain_builder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "backbone/driver.hpp"
+#include "backbone/program_data.hpp"
+#include "support/fake_terminal.hpp"
+#include "textio/console.hpp"
+#include "textio/errors.hpp"
+#include "platform/platform.hpp"
+
+namespace pepchain {
+namespace {
+
+class ChainBuilderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::Install(&terminal_, nullptr);
+    textio::Console().Reset();
+    Program() = ProgramData{};
+    ComputeGeometryConstants();
+  }
+
+  void SetResidues(std::initializer_list<std::pair<double, double>> torsionsDegrees) {
+    ProgramData& p = Program();
+    p.residueCount = static_cast<Int16>(torsionsDegrees.size());
+    p.SizeTablesFor(p.residueCount);
+    int i = 1;
+    for (const auto& [phi, psi] : torsionsDegrees) {
+      p.residueTable[i].phiRadians = StoreReal(static_cast<Extended>(static_cast<Real>(phi)) * p.constants.pi / 180);
+      p.residueTable[i].psiRadians = StoreReal(static_cast<Extended>(static_cast<Real>(psi)) * p.constants.pi / 180);
+      ++i;
+    }
+  }
+
+  static std::string Atom(int i) {
+    const AtomTable& a = Program().atomTable;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %.3f %.3f %.3f", a.name[i].c_str(), a.x[i], a.y[i], a.z[i]);
+    return text;
+  }
+
+  testing::FakeTerminal terminal_{false, false};
+};
+
+TEST_F(ChainBuilderTest, ConstantsArePiAndItsFractions) {
+  const GeometryConstants& c = Program().constants;
+  EXPECT_EQ(c.pi, 3.14159274f);
+  EXPECT_EQ(c.omega, c.pi);
+  EXPECT_EQ(c.thetaN, StoreReal(57.0L * c.pi / 180));
+}
+
+TEST_F(ChainBuilderTest, OneHelicalResidue) {
+  SetResidues({{-57, -47}});
+  BuildChain();
+  EXPECT_EQ(Program().atomCount, 4);
+  EXPECT_EQ(Atom(1), " N  -1.051 -2.220 -0.085");
+  EXPECT_EQ(Atom(2), " CA 0.000 -1.343 0.598");
+  EXPECT_EQ(Atom(3), " C  0.000 0.000 0.000");
+  EXPECT_EQ(Atom(4), " O  0.000 1.016 0.711");
+  EXPECT_EQ(terminal_.stdoutBytes, "CALCULATING NEW COORDINATES:DISTANCE: 3.494035 \r\n");
+}
+
+TEST_F(ChainBuilderTest, TwoHelicalResidues) {
+  SetResidues({{-57, -47}, {-57, -47}});
+  BuildChain();
+  EXPECT_EQ(Atom(1), " N  -2.501 -3.284 -2.165");
+  EXPECT_EQ(Atom(5), " N  -1.051 -2.220 -0.085");
+  EXPECT_EQ(Atom(8), " O  0.000 1.016 0.711");
+  EXPECT_EQ(terminal_.stdoutBytes, "CALCULATING NEW COORDINATES:DISTANCE: 5.745893 \r\n");
+}
+
+TEST_F(ChainBuilderTest, FirstPhiMovesNothing) {
+  SetResidues({{-57, -47}, {-120, 130}, {60, 30}});
+  BuildChain();
+  const AtomTable reference = Program().atomTable;
+  SetResidues({{123.4, -47}, {-120, 130}, {60, 30}});
+  BuildChain();
+  for (int i = 1; i <= 12; ++i) {
+    EXPECT_EQ(Program().atomTable.x[i], reference.x[i]);
+    EXPECT_EQ(Program().atomTable.y[i], reference.y[i]);
+    EXPECT_EQ(Program().atomTable.z[i], reference.z[i]);
+  }
+}
+
+TEST_F(ChainBuilderTest, NoResiduesGiveDistanceZero) {
+  Program().residueCount = -3;
+  BuildChain();
+  EXPECT_EQ(Program().atomCount, 0);
+  EXPECT_EQ(terminal_.stdoutBytes, "CALCULATING NEW COORDINATES:DISTANCE: 0 \r\n");
+}
+
+TEST_F(ChainBuilderTest, TorsionBeyondTwoToThe31RaisesError5InLine2115) {
+  SetResidues({{-57, -47}});
+  // Even the first residue's phi, which moves nothing, has its cosine taken.
+  Program().residueTable[1].phiRadians = 2147483904.0f;  // next Real above 2^31
+  try {
+    BuildChain();
+    FAIL() << "no error raised";
+  } catch (const textio::RunTimeError& error) {
+    EXPECT_EQ(error.number, 5);
+    EXPECT_EQ(error.line, 2115);
+  }
+  SetResidues({{-57, -47}});
+  Program().residueTable[1].psiRadians = -2147483648.0f;  // exactly 2^31 is accepted
+  EXPECT_NO_THROW(BuildChain());
+}
+
+}  // namespace
+}  // namespace pepchain
