@@ -1,10 +1,88 @@
-// Numbered file channels. (Being built: only the closing of channels exists
-// so far.)
+// Numbered file channels: a disk file, a character device reached through a
+// file name, or one of the named devices, open under a number from 1 to 255
+// for input or output.
+//
+// Input channels hand their data to the item reader one byte at a time
+// (PeekDataByte / ConsumeDataByte), refilling a 512-byte buffer with one host
+// read when it runs empty. Output channels collect bytes in a 512-byte buffer
+// that is written out, in one host write, when a byte arrives and it is full,
+// and when the channel is closed.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace pepchain::textio {
 
+enum class ChannelMode { kInput, kOutput };
+
+enum class ChannelKind {
+  kDiskFile,
+  kCharacterDevice,  // the host reports the opened name as a character device
+  kKeyboard,         // "KYBD:"
+  kScreen,           // "SCRN:"
+  kConsoleDevice,    // "CONS:"
+  kSerialPort,       // "COM1:", "COM2:"
+  kPrinter,          // "LPT1:" to "LPT3:"
+};
+
+inline constexpr std::size_t kBlockSize = 512;
+
+struct FileChannel {
+  int number = 0;
+  ChannelMode mode = ChannelMode::kInput;
+  ChannelKind kind = ChannelKind::kDiskFile;
+  long handle = -1;
+  std::string fullName;          // disk files: "C:\HOME\ANA\MODEL.DAT"
+  std::size_t bufferSize = kBlockSize;  // 1 for a character device, 0 for a named device
+
+  // Input.
+  char inputBuffer[kBlockSize] = {};
+  std::size_t inputCount = 0;
+  std::size_t readPosition = 0;
+  bool dataLeft = true;
+
+  // Output.
+  char outputBuffer[kBlockSize] = {};
+  std::size_t outputCount = 0;
+  bool truncatePending = false;
+  std::uint8_t column = 0;
+  int lineWidth = 255;
+
+  // Named devices (kSerialPort, kPrinter, ...) are those of the device table;
+  // a character device reached through a file name is not one of them.
+  bool IsNamedDevice() const {
+    return kind != ChannelKind::kDiskFile && kind != ChannelKind::kCharacterDevice;
+  }
+};
+
+// Opens `name` under `fileNumber`; the first character of `modeText` ("I" or
+// "O", either case) gives the mode. Raises the errors of the open-failure
+// tables (52, 53, 54, 55, 64, 67, 68, 70, 75, 76, ...).
+void OpenFile(std::string_view modeText, int fileNumber, std::string_view name);
+
+// The open channel of that number, or nullptr.
+FileChannel* FindChannel(int fileNumber);
+
+// Writes out the output buffer (cutting the file first at the first
+// write-out). A short write closes the channel first, then raises 61.
+void FlushChannel(FileChannel& channel);
+
+// Closes that number's channel; a number without a channel is ignored.
+void CloseFile(int fileNumber);
+
 // Closes every open channel.
 void CloseAllFiles();
+
+// The next byte of an input channel's data, or -1 at the end of its data (the
+// end of the file, or a Ctrl-Z on a disk file; once met, always -1).
+int PeekDataByte(FileChannel& channel);
+// Takes the byte PeekDataByte showed.
+void ConsumeDataByte(FileChannel& channel);
+
+// Puts one byte into an output channel (writing out a full buffer first).
+void PutOutputByte(FileChannel& channel, unsigned char byte);
 
 }  // namespace pepchain::textio
