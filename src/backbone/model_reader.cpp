@@ -1,8 +1,77 @@
-// The model file reader. (Being built: the run has no residues yet.)
+// The model file reader: one prompted input, then one file input statement
+// per item on file 2, each statement on its own numbered line.
 #include "backbone/model_reader.hpp"
 
-namespace pepchain {
+#include "backbone/program_data.hpp"
+#include "textio/channels.hpp"
+#include "textio/errors.hpp"
+#include "textio/file_items.hpp"
+#include "textio/input_item.hpp"
+#include "textio/print.hpp"
+#include "textio/prompted_input.hpp"
+#include "textio/statement.hpp"
 
-void ReadModelFile() {}
+namespace pepchain {
+namespace {
+
+using namespace textio;
+
+constexpr int kModelChannel = 2;
+
+// The largest residue count: four atoms each must fit the 16-bit atom serial.
+constexpr int kLargestResidueCount = 8191;
+
+template <typename Variable>
+void ReadItem(int line, Variable& variable) {
+  SetStatementLine(line);
+  SelectInputChannel(kModelChannel);
+  InputItem(variable);
+  EndStatement();
+}
+
+void CheckMarker(int line, Real expected) {
+  Real marker = 0;
+  ReadItem(line, marker);
+  if (marker != expected) PrintItem(PrintValue::Text("WRONG FILE"), Separator::kLineEnd);
+}
+
+// degrees * pi / 180 in that operand order, at extended precision.
+Real DegreesToRadians(Real degrees) {
+  return StoreReal(static_cast<Extended>(degrees) * Program().constants.pi / 180);
+}
+
+}  // namespace
+
+void ReadModelFile() {
+  ProgramData& program = Program();
+
+  SetStatementLine(605);
+  PromptedInput(InputSpec{"MODEL FILE", false, false, {VariableType::kString}});
+  InputItem(program.fileName);
+  EndStatement();
+
+  SetStatementLine(620);
+  OpenFile("I", kModelChannel, program.fileName);
+
+  CheckMarker(630, 2);
+  ReadItem(635, program.residueCount);
+  if (program.residueCount > kLargestResidueCount) RaiseError(6);
+  program.SizeTablesFor(program.residueCount);
+  CheckMarker(638, 3);
+
+  const int count = program.residueCount;
+  for (int i = 1; i <= count; ++i) {
+    ResidueEntry& residue = program.residueTable[static_cast<std::size_t>(i)];
+    ReadItem(645, residue.label);
+    Real torsion = 0;
+    ReadItem(650, torsion);
+    residue.phiRadians = DegreesToRadians(torsion);
+    ReadItem(652, torsion);
+    residue.psiRadians = DegreesToRadians(torsion);
+  }
+
+  SetStatementLine(660);
+  CloseFile(kModelChannel);
+}
 
 }  // namespace pepchain
