@@ -9,10 +9,10 @@
 
 #include "backbone/driver.hpp"
 #include "backbone/program_data.hpp"
+#include "platform/platform.hpp"
 #include "support/fake_terminal.hpp"
 #include "textio/console.hpp"
 #include "textio/errors.hpp"
-#include "platform/platform.hpp"
 
 namespace pepchain {
 namespace {
@@ -32,8 +32,10 @@ class ChainBuilderTest : public ::testing::Test {
     p.SizeTablesFor(p.residueCount);
     int i = 1;
     for (const auto& [phi, psi] : torsionsDegrees) {
-      p.residueTable[i].phiRadians = StoreReal(static_cast<Extended>(static_cast<Real>(phi)) * p.constants.pi / 180);
-      p.residueTable[i].psiRadians = StoreReal(static_cast<Extended>(static_cast<Real>(psi)) * p.constants.pi / 180);
+      p.residueTable[i].phiRadians =
+          StoreReal(static_cast<Extended>(static_cast<Real>(phi)) * p.constants.pi / 180);
+      p.residueTable[i].psiRadians =
+          StoreReal(static_cast<Extended>(static_cast<Real>(psi)) * p.constants.pi / 180);
       ++i;
     }
   }
@@ -41,7 +43,8 @@ class ChainBuilderTest : public ::testing::Test {
   static std::string Atom(int i) {
     const AtomTable& a = Program().atomTable;
     char text[64];
-    std::snprintf(text, sizeof text, "%s %.3f %.3f %.3f", a.name[i].c_str(), a.x[i], a.y[i], a.z[i]);
+    std::snprintf(text, sizeof text, "%s %.3f %.3f %.3f", a.name[i].c_str(), a.x[i], a.y[i],
+                  a.z[i]);
     return text;
   }
 

@@ -124,7 +124,8 @@ TEST(DecimalDigits, AgreesWithExactValueAcrossExponents) {
       const Real value = std::ldexp(mantissa, e);
       if (value == 0 || std::isinf(value)) continue;
       const Digits d = DecimalDigits(value);
-      const long double readBack = std::stold(std::string(d.View()) + "e" + std::to_string(d.exponent));
+      const long double readBack =
+          std::stold(std::string(d.View()) + "e" + std::to_string(d.exponent));
       const long double relative = std::fabs(readBack - value) / value;
       EXPECT_LT(relative, 1.1e-15L) << "value " << value;
     }

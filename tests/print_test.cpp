@@ -47,19 +47,18 @@ TEST_F(PrintTest, FitCheckAtTheRightEdge) {
     bool lineEndFirst;
   };
   const Case cases[] = {
-      {70, 10, false},  // ends exactly at the 80th column
-      {71, 10, true},
-      {0, 100, false},  // written whole without a line end before it
-      {80, 1, true},    // after exactly 80 characters
-      {5, 256, true},   // longer than any line
+      {70, 10, false},                   // ends exactly at the 80th column
+      {71, 10, true},  {0, 100, false},  // written whole without a line end before it
+      {80, 1, true},                     // after exactly 80 characters
+      {5, 256, true},                    // longer than any line
   };
   for (const Case& c : cases) {
     FakeTerminal t(false, false);
     Use(t);
     Text(std::string(c.column, 'x'));
     Text(std::string(c.length, 'y'));
-    const std::string expected = std::string(c.column, 'x') + (c.lineEndFirst ? "\r\n" : "") +
-                                 std::string(c.length, 'y');
+    const std::string expected =
+        std::string(c.column, 'x') + (c.lineEndFirst ? "\r\n" : "") + std::string(c.length, 'y');
     EXPECT_EQ(t.stdoutBytes, expected) << "column " << c.column << " length " << c.length;
   }
 }

@@ -33,6 +33,8 @@ static_assert(std::numeric_limits<double>::digits == 53 && std::numeric_limits<d
 
 // Rounds an extended value to the nearest Real, ties to even: the store of an
 // assignment. 1.0L + 0x1p-24L (a tie) -> 1.0f.
-inline Real StoreReal(Extended value) { return static_cast<Real>(value); }
+inline Real StoreReal(Extended value) {
+  return static_cast<Real>(value);
+}
 
 }  // namespace pepchain

@@ -47,7 +47,8 @@ void MoveAtomsPlain(Real* x, Real* y, Real* z, int first, int last, Real bondLen
                     const StepRotation& r) {
   for (int i = first; i <= last; ++i) {
     const Real dz = StoreReal(static_cast<Extended>(z[i]) + bondLength);
-    const Real dy = StoreReal(static_cast<Extended>(y[i]) * r.ca + static_cast<Extended>(dz) * r.sa);
+    const Real dy =
+        StoreReal(static_cast<Extended>(y[i]) * r.ca + static_cast<Extended>(dz) * r.sa);
     z[i] = StoreReal(static_cast<Extended>(dz) * r.ca - static_cast<Extended>(y[i]) * r.sa);
     const Real oldX = x[i];
     y[i] = StoreReal(static_cast<Extended>(dy) * r.ct + static_cast<Extended>(oldX) * r.st);
@@ -58,8 +59,8 @@ void MoveAtomsPlain(Real* x, Real* y, Real* z, int first, int last, Real bondLen
 void PlaceAtom(Real bondLength, Real angle, Real torsion) {
   const StepRotation rotation = ComputeStepRotation(angle, torsion);
   AtomTable& atoms = Program().atomTable;
-  MoveAtomsPlain(atoms.x.data(), atoms.y.data(), atoms.z.data(), 1, Program().atomCount,
-                 bondLength, rotation);
+  MoveAtomsPlain(atoms.x.data(), atoms.y.data(), atoms.z.data(), 1, Program().atomCount, bondLength,
+                 rotation);
   AppendAtom(0, 0, 0);
 }
 

@@ -1,5 +1,13 @@
 // The coordinate file writer: six print statements per atom on file 3.
 //
+// Chains of up to 999 atoms and 999 residues get exactly the records the
+// program always wrote. Longer chains widen the serial to the PDB's columns
+// 7-11 and the residue number to columns 23-26 (for smaller numbers the bytes
+// are the same), and a coordinate that "####.###" cannot hold ends the run
+// with "Overflow" before any byte of its record is written, rather than
+// writing a record with the overflow mark. An output name whose extension is
+// CIF gets the chain as PDBx/mmCIF instead, which has no column limits.
+//
 // Record layout (66 characters, then CR LF):
 //   columns  1-4   "ATOM"
 //            5-8   blanks
@@ -18,6 +26,7 @@
 #include "backbone/coordinate_writer.hpp"
 
 #include <cmath>
+#include <string>
 
 #include "backbone/program_data.hpp"
 #include "textio/channel_print.hpp"
@@ -36,6 +45,13 @@ using namespace textio;
 
 constexpr int kCoordinateChannel = 3;
 
+// The record formats; the wide ones from serial or residue number 1000 on.
+constexpr std::string_view kSerialFormat = "ATOM    ### \\ \\";
+constexpr std::string_view kWideSerialFormat = "ATOM  ##### \\ \\";
+constexpr std::string_view kResidueFormat = "  GLY   ###    ";
+constexpr std::string_view kWideResidueFormat = "  GLY  ####    ";
+constexpr std::string_view kCoordinateFormat = "####.###";
+
 void PrintFormatted(std::string_view format, const PrintValue& item) {
   SelectOutputChannel(kCoordinateChannel);
   SetPrintFormat(format);
@@ -48,13 +64,122 @@ Real ResidueNumberOfAtom(int i) {
   return StoreReal(std::floor(static_cast<Extended>(i - 1) / 4) + 1);
 }
 
+// The field a coordinate is laid into, and a wide one for mmCIF text.
+FieldSpec CoordinateField(int intPositions) {
+  FieldSpec spec;
+  spec.kind = FieldSpec::Kind::kNumeric;
+  spec.intPositions = intPositions;
+  spec.hasPoint = true;
+  spec.decimals = 3;
+  return spec;
+}
+
+bool FitsCoordinateField(Real value) {
+  return FormatNumericField(PrintValue::Number(value), CoordinateField(4)).size() == 8;
+}
+
+void WritePdbRecords(int atoms) {
+  const AtomTable& table = Program().atomTable;
+  for (int i = 1; i <= atoms; ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    const Real residueNumber = ResidueNumberOfAtom(i);
+
+    SetStatementLine(2638);
+    if (!FitsCoordinateField(table.x[index]) || !FitsCoordinateField(table.y[index]) ||
+        !FitsCoordinateField(table.z[index])) {
+      RaiseError(6);
+    }
+
+    SetStatementLine(2635);
+    SelectOutputChannel(kCoordinateChannel);
+    SetPrintFormat(i < 1000 ? kSerialFormat : kWideSerialFormat);
+    PrintItem(PrintValue::Number(static_cast<Int16>(i)), Separator::kNothing);
+    PrintItem(PrintValue::Text(table.name[index]), Separator::kNothing);
+    EndStatement();
+    PrintFormatted(residueNumber < 1000 ? kResidueFormat : kWideResidueFormat,
+                   PrintValue::Number(residueNumber));
+
+    SetStatementLine(2638);
+    PrintFormatted(kCoordinateFormat, PrintValue::Number(table.x[index]));
+    PrintFormatted(kCoordinateFormat, PrintValue::Number(table.y[index]));
+    PrintFormatted(kCoordinateFormat, PrintValue::Number(table.z[index]));
+
+    SetStatementLine(2645);
+    SelectOutputChannel(kCoordinateChannel);
+    PrintItem(PrintValue::Text("  1.00  0.00"), Separator::kLineEnd);
+  }
+}
+
+// Whether the channel's file is to hold mmCIF: the last component of its
+// resolved name has the extension CIF ("C:\WORK\STRUCT.CIF").
+bool WantsMmCif(const FileChannel* channel) {
+  if (channel == nullptr || channel->IsNamedDevice()) return false;
+  const std::string& name = channel->fullName;
+  const std::size_t last = name.find_last_of("\\/");
+  const std::string component = last == std::string::npos ? name : name.substr(last + 1);
+  const std::size_t dot = component.find('.');
+  return dot != std::string::npos && component.substr(dot + 1) == "CIF";
+}
+
+void WriteLine(const std::string& line) {
+  SelectOutputChannel(kCoordinateChannel);
+  PrintItem(PrintValue::Text(line), Separator::kLineEnd);
+}
+
+// A coordinate as mmCIF text: the digits and rounding of "####.###", with as
+// many integer digits as the value needs and no leading blanks.
+std::string CifCoordinate(Real value) {
+  const std::string text = FormatNumericField(PrintValue::Number(value), CoordinateField(12));
+  return text.substr(text.find_first_not_of(' '));
+}
+
+std::string WholeNumberText(Real value) {
+  return std::to_string(static_cast<long>(value));  // residue numbers are whole and small
+}
+
+void WriteMmCif(int atoms) {
+  static constexpr const char* kColumns[] = {"group_PDB",         "id",
+                                             "type_symbol",       "label_atom_id",
+                                             "label_alt_id",      "label_comp_id",
+                                             "label_asym_id",     "label_entity_id",
+                                             "label_seq_id",      "pdbx_PDB_ins_code",
+                                             "Cartn_x",           "Cartn_y",
+                                             "Cartn_z",           "occupancy",
+                                             "B_iso_or_equiv",    "pdbx_formal_charge",
+                                             "auth_seq_id",       "auth_comp_id",
+                                             "auth_asym_id",      "auth_atom_id",
+                                             "pdbx_PDB_model_num"};
+  const AtomTable& table = Program().atomTable;
+  SetStatementLine(2635);
+  WriteLine("data_pepchain");
+  if (atoms >= 1) {
+    WriteLine("#");
+    WriteLine("loop_");
+    for (const char* column : kColumns) WriteLine(std::string("_atom_site.") + column);
+  }
+  for (int i = 1; i <= atoms; ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    std::string atomName = table.name[index];
+    atomName.erase(0, atomName.find_first_not_of(' '));
+    atomName.erase(atomName.find_last_not_of(' ') + 1);
+    const std::string residue = WholeNumberText(ResidueNumberOfAtom(i));
+    std::string row = "ATOM " + std::to_string(i) + " " + atomName.substr(0, 1) + " " + atomName +
+                      " . GLY A 1 " + residue + " ? " + CifCoordinate(table.x[index]) + " " +
+                      CifCoordinate(table.y[index]) + " " + CifCoordinate(table.z[index]) +
+                      " 1.00 0.00 ? " + residue + " GLY A " + atomName + " 1";
+    WriteLine(row);
+  }
+  WriteLine("#");
+}
+
 }  // namespace
 
 void WriteCoordinateFile() {
   ProgramData& program = Program();
 
   SetStatementLine(2610);
-  PromptedInput(InputSpec{"FILENAME FOR SAVING COORDINATES", false, false, {VariableType::kString}});
+  PromptedInput(
+      InputSpec{"FILENAME FOR SAVING COORDINATES", false, false, {VariableType::kString}});
   InputItem(program.fileName);
   EndStatement();
 
@@ -63,25 +188,10 @@ void WriteCoordinateFile() {
 
   const int atoms = 4 * program.residueCount;
   program.SizeTablesFor(program.residueCount);
-  const AtomTable& table = program.atomTable;
-  for (int i = 1; i <= atoms; ++i) {
-    const auto index = static_cast<std::size_t>(i);
-    SetStatementLine(2635);
-    SelectOutputChannel(kCoordinateChannel);
-    SetPrintFormat("ATOM    ### \\ \\");
-    PrintItem(PrintValue::Number(static_cast<Int16>(i)), Separator::kNothing);
-    PrintItem(PrintValue::Text(table.name[index]), Separator::kNothing);
-    EndStatement();
-    PrintFormatted("  GLY   ###    ", PrintValue::Number(ResidueNumberOfAtom(i)));
-
-    SetStatementLine(2638);
-    PrintFormatted("####.###", PrintValue::Number(table.x[index]));
-    PrintFormatted("####.###", PrintValue::Number(table.y[index]));
-    PrintFormatted("####.###", PrintValue::Number(table.z[index]));
-
-    SetStatementLine(2645);
-    SelectOutputChannel(kCoordinateChannel);
-    PrintItem(PrintValue::Text("  1.00  0.00"), Separator::kLineEnd);
+  if (WantsMmCif(FindChannel(kCoordinateChannel))) {
+    WriteMmCif(atoms);
+  } else {
+    WritePdbRecords(atoms);
   }
 
   SetStatementLine(2650);

@@ -24,8 +24,7 @@ void WriteAll(int fd, std::string_view bytes) {
 
 class PosixTerminal final : public Terminal {
  public:
-  PosixTerminal()
-      : stdinIsConsole_(::isatty(0) == 1), stdoutIsConsole_(::isatty(1) == 1) {
+  PosixTerminal() : stdinIsConsole_(::isatty(0) == 1), stdoutIsConsole_(::isatty(1) == 1) {
     if (stdoutIsConsole_) {
       screenFd_ = 1;
     } else if (stdinIsConsole_) {

@@ -34,10 +34,10 @@ enum Key : int {
   kKeyCtrlPageDown,
   kKeyShiftTab,
   kKeyCtrlBreak,
-  kKeyCtrl2,        // the null code of Ctrl-2
+  kKeyCtrl2,  // the null code of Ctrl-2
   kKeyCtrlPrtSc,
   kKeyAltLetterOrDigit,
-  kKeyF1,           // kKeyF1 + n - 1 is Fn, n from 1 to 12
+  kKeyF1,  // kKeyF1 + n - 1 is Fn, n from 1 to 12
   kKeyShiftF1 = kKeyF1 + 12,
   kKeyCtrlF1 = kKeyShiftF1 + 12,
   kKeyAltF1 = kKeyCtrlF1 + 12,

@@ -5,6 +5,8 @@
 
 namespace pepchain::textio {
 
-void SelectOutputChannel(int) { RaiseError(52); }
+void SelectOutputChannel(int) {
+  RaiseError(52);
+}
 
 }  // namespace pepchain::textio

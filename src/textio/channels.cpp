@@ -5,12 +5,18 @@
 
 namespace pepchain::textio {
 
-void OpenFile(std::string_view, int, std::string_view) { RaiseError(53); }
-FileChannel* FindChannel(int) { return nullptr; }
+void OpenFile(std::string_view, int, std::string_view) {
+  RaiseError(53);
+}
+FileChannel* FindChannel(int) {
+  return nullptr;
+}
 void FlushChannel(FileChannel&) {}
 void CloseFile(int) {}
 void CloseAllFiles() {}
-int PeekDataByte(FileChannel&) { return -1; }
+int PeekDataByte(FileChannel&) {
+  return -1;
+}
 void ConsumeDataByte(FileChannel&) {}
 void PutOutputByte(FileChannel&, unsigned char) {}
 

@@ -35,7 +35,7 @@ struct FileChannel {
   ChannelMode mode = ChannelMode::kInput;
   ChannelKind kind = ChannelKind::kDiskFile;
   long handle = -1;
-  std::string fullName;          // disk files: "C:\HOME\ANA\MODEL.DAT"
+  std::string fullName;                 // disk files: "C:\HOME\ANA\MODEL.DAT"
   std::size_t bufferSize = kBlockSize;  // 1 for a character device, 0 for a named device
 
   // Input.

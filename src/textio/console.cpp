@@ -8,21 +8,23 @@
 namespace pepchain::textio {
 namespace {
 
-platform::Terminal& Term() { return *platform::Current().terminal; }
+platform::Terminal& Term() {
+  return *platform::Current().terminal;
+}
 
 // The PC character set: glyphs of the control codes 0-31, then 127-255.
-constexpr const char* kLowGlyphs[32] = {
-    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
-    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
+constexpr const char* kLowGlyphs[32] = {" ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙",
+                                        "♂", "♀", "♪", "♫", "☼", "►", "◄", "↕", "‼", "¶", "§",
+                                        "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
 constexpr const char* kHighGlyphs[129] = {
-    "⌂", "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
-    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
-    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
-    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
-    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
-    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
-    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
-    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00a0"};
+    "⌂", "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê",     "ë", "è", "ï", "î", "ì", "Ä", "Å",
+    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö",     "Ü", "¢", "£", "¥", "₧", "ƒ", "á",
+    "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬",     "½", "¼", "¡", "«", "»", "░", "▒",
+    "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗",     "╝", "╜", "╛", "┐", "└", "┴", "┬",
+    "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠",     "═", "╬", "╧", "╨", "╤", "╥", "╙",
+    "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌",     "▐", "▀", "α", "ß", "Γ", "π", "Σ",
+    "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε",     "∩", "≡", "±", "≥", "≤", "⌠", "⌡",
+    "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00a0"};
 
 }  // namespace
 
@@ -54,14 +56,18 @@ void Screen::MoveCursor(int rowDelta, int column) {
   column_ = column;
 }
 
-void Screen::Control(std::string_view bytes) { Term().WriteScreen(bytes); }
+void Screen::Control(std::string_view bytes) {
+  Term().WriteScreen(bytes);
+}
 
 Screen& TheScreen() {
   static Screen screen;
   return screen;
 }
 
-int ConsoleTarget::Column() const { return onScreen_ ? TheScreen().Column() : counter_; }
+int ConsoleTarget::Column() const {
+  return onScreen_ ? TheScreen().Column() : counter_;
+}
 
 void ConsoleTarget::WriteLineEnd() {
   if (onScreen_) {
@@ -86,7 +92,8 @@ void ConsoleTarget::WriteBuffer(const char* data, std::size_t n) {
     if (i < n && !lineEnd) continue;
     if (i > start) {
       if (onScreen_) {
-        for (std::size_t j = start; j < i; ++j) TheScreen().Put(static_cast<unsigned char>(data[j]));
+        for (std::size_t j = start; j < i; ++j)
+          TheScreen().Put(static_cast<unsigned char>(data[j]));
       } else {
         Term().WriteStdout(std::string_view(data + start, i - start));
         counter_ += static_cast<int>(i - start);
@@ -108,6 +115,8 @@ ConsoleTarget& Console() {
   return console;
 }
 
-void RingBell() { Term().WriteStdout("\a"); }
+void RingBell() {
+  Term().WriteStdout("\a");
+}
 
 }  // namespace pepchain::textio

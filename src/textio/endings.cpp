@@ -9,9 +9,13 @@
 namespace pepchain::textio {
 namespace {
 
-platform::Terminal& Term() { return *platform::Current().terminal; }
+platform::Terminal& Term() {
+  return *platform::Current().terminal;
+}
 
-bool BothOnConsole() { return Term().StdinIsConsole() && Term().StdoutIsConsole(); }
+bool BothOnConsole() {
+  return Term().StdinIsConsole() && Term().StdoutIsConsole();
+}
 
 void ExitKeyWait() {
   if (!BothOnConsole()) return;
@@ -46,7 +50,9 @@ void EndProgram() {
   throw NormalEnding{};
 }
 
-void EndOnBreak() { throw BreakEnding{}; }
+void EndOnBreak() {
+  throw BreakEnding{};
+}
 
 int RunWithEndings(void (*program)()) {
   try {

@@ -6,8 +6,14 @@
 
 namespace pepchain::textio {
 
-void SelectInputChannel(int) { RaiseError(52); }
-void InputItem(Real&) { RaiseError(62); }
-void InputItem(Int16&) { RaiseError(62); }
+void SelectInputChannel(int) {
+  RaiseError(52);
+}
+void InputItem(Real&) {
+  RaiseError(62);
+}
+void InputItem(Int16&) {
+  RaiseError(62);
+}
 
 }  // namespace pepchain::textio

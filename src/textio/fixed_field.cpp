@@ -6,9 +6,17 @@
 
 namespace pepchain::textio {
 
-void SetPrintFormat(std::string_view) { Statement().formatActive = true; }
-void PrintFormattedItem(const PrintValue&) { RaiseError(5); }
-std::string FormatNumericField(const PrintValue&, const FieldSpec&) { return {}; }
-std::string FormatStringField(std::string_view, const FieldSpec&) { return {}; }
+void SetPrintFormat(std::string_view) {
+  Statement().formatActive = true;
+}
+void PrintFormattedItem(const PrintValue&) {
+  RaiseError(5);
+}
+std::string FormatNumericField(const PrintValue&, const FieldSpec&) {
+  return {};
+}
+std::string FormatStringField(std::string_view, const FieldSpec&) {
+  return {};
+}
 
 }  // namespace pepchain::textio

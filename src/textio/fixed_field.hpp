@@ -16,8 +16,8 @@ struct FieldSpec {
   Kind kind = Kind::kNumeric;
   int intPositions = 0;  // "#" before the point
   bool hasPoint = false;
-  int decimals = 0;      // "#" after the point
-  int width = 0;         // string fields: 2 plus the blanks between the backslashes
+  int decimals = 0;  // "#" after the point
+  int width = 0;     // string fields: 2 plus the blanks between the backslashes
 };
 
 // Puts a format in force for the current statement. Writes nothing.

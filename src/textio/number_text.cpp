@@ -15,9 +15,13 @@ constexpr Extended kSixteenthDigitBias = 922.0L / 18446744073709551616.0L;
 constexpr Extended kScaledLimit = 1.0L - kSixteenthDigitBias;
 
 // m * 10^-p with one 64-bit rounding.
-Extended ScaleByPowerOfTen(Extended magnitude, int p) { return magnitude * PowerOfTen(-p); }
+Extended ScaleByPowerOfTen(Extended magnitude, int p) {
+  return magnitude * PowerOfTen(-p);
+}
 
-void Append(NumberText& out, char c) { out.text[out.length++] = c; }
+void Append(NumberText& out, char c) {
+  out.text[out.length++] = c;
+}
 
 }  // namespace
 

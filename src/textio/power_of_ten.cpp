@@ -96,7 +96,8 @@ constexpr int kTableSize = kMaxPowerOfTen - kMinPowerOfTen + 1;
 
 constexpr std::array<RoundedPower, kTableSize> BuildTable() {
   std::array<RoundedPower, kTableSize> table{};
-  for (int k = kMinPowerOfTen; k <= kMaxPowerOfTen; ++k) table[k - kMinPowerOfTen] = ComputePower(k);
+  for (int k = kMinPowerOfTen; k <= kMaxPowerOfTen; ++k)
+    table[k - kMinPowerOfTen] = ComputePower(k);
   return table;
 }
 
@@ -104,7 +105,9 @@ const std::array<RoundedPower, kTableSize> kTable = BuildTable();
 
 }  // namespace
 
-RoundedPower RoundedPowerOfTen(int k) { return kTable[k - kMinPowerOfTen]; }
+RoundedPower RoundedPowerOfTen(int k) {
+  return kTable[k - kMinPowerOfTen];
+}
 
 Extended PowerOfTen(int k) {
   const RoundedPower p = RoundedPowerOfTen(k);

@@ -11,7 +11,9 @@ void PromptedInput(const InputSpec&) {
   Statement().heldValues.assign(1, std::string());
 }
 
-ScannedItem ScanStringItem(std::string_view, std::size_t) { return {}; }
+ScannedItem ScanStringItem(std::string_view, std::size_t) {
+  return {};
+}
 
 void InputItem(std::string& variable) {
   StatementState& s = Statement();
