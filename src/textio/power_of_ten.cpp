@@ -25,10 +25,11 @@ constexpr bool Bit(const Words& w, int index) {
 }
 
 constexpr bool AnyBitBelow(const Words& w, int index) {
-  for (int i = 0; i < index; ++i) {
-    if (Bit(w, i)) return true;
+  for (int i = 0; i < index / 64; ++i) {
+    if (w[i] != 0) return true;
   }
-  return false;
+  const int bits = index % 64;
+  return bits != 0 && (w[index / 64] & ((std::uint64_t{1} << bits) - 1)) != 0;
 }
 
 constexpr void MultiplyBy10(Words& w) {
@@ -42,24 +43,31 @@ constexpr void MultiplyBy10(Words& w) {
 
 // Divides by 10 in place; returns whether the remainder was non-zero.
 constexpr bool DivideBy10(Words& w) {
-  unsigned __int128 remainder = 0;
+  std::uint64_t remainder = 0;
   for (int i = kWords - 1; i >= 0; --i) {
-    unsigned __int128 current = (remainder << 64) | w[i];
+    const unsigned __int128 current = (static_cast<unsigned __int128>(remainder) << 64) | w[i];
     w[i] = static_cast<std::uint64_t>(current / 10u);
-    remainder = current % 10u;
+    remainder = static_cast<std::uint64_t>(current % 10u);
   }
   return remainder != 0;
+}
+
+// The 64 bits of w from bit `low` up (w has no bits above low + 63).
+constexpr std::uint64_t BitsFrom(const Words& w, int low) {
+  if (low < 0) return w[0] << -low;
+  const int word = low / 64;
+  const int shift = low % 64;
+  std::uint64_t bits = w[word] >> shift;
+  if (shift != 0 && word + 1 < kWords) bits |= w[word + 1] << (64 - shift);
+  return bits;
 }
 
 // Rounds the integer w (times 2^scale) to 64 significant bits, to nearest with
 // ties to even; `sticky` says that non-zero bits lie below w's lowest bit.
 constexpr RoundedPower RoundTo64Bits(const Words& w, int scale, bool sticky) {
   const int length = BitLength(w);
-  std::uint64_t top = 0;
-  for (int i = 0; i < 64; ++i) {
-    top = (top << 1) | (Bit(w, length - 1 - i) ? 1u : 0u);
-  }
   const int dropped = length - 64;  // bits below the 64 kept ones
+  std::uint64_t top = BitsFrom(w, dropped);
   int exponent = scale + dropped;
   if (dropped > 0) {
     const bool half = Bit(w, dropped - 1);
@@ -75,33 +83,35 @@ constexpr RoundedPower RoundTo64Bits(const Words& w, int scale, bool sticky) {
   return {top, exponent};
 }
 
-constexpr RoundedPower ComputePower(int k) {
-  Words w{};
-  if (k >= 0) {
-    w[0] = 1;
-    for (int i = 0; i < k; ++i) MultiplyBy10(w);
-    return RoundTo64Bits(w, 0, false);
-  }
-  // 10^k = 2^-n * (2^n / 10^|k|); n is chosen so that the quotient keeps at
-  // least 67 bits, enough to round it correctly with the sticky remainder.
-  const int magnitude = -k;
-  const int n = (magnitude * 3322) / 1000 + 68;
-  w[n / 64] = std::uint64_t{1} << (n % 64);
-  bool sticky = false;
-  for (int i = 0; i < magnitude; ++i) sticky = DivideBy10(w) || sticky;
-  return RoundTo64Bits(w, -n, sticky);
-}
-
 constexpr int kTableSize = kMaxPowerOfTen - kMinPowerOfTen + 1;
 
+// 10^k for k >= 0 exactly, by repeated multiplication. For k < 0, 10^k is
+// 2^-n times floor(2^n / 10^|k|) plus a remainder: with n = 1240 the quotient
+// keeps at least 75 bits down to 10^-350, and the remainder only matters as a
+// sticky bit for the rounding.
 constexpr std::array<RoundedPower, kTableSize> BuildTable() {
   std::array<RoundedPower, kTableSize> table{};
-  for (int k = kMinPowerOfTen; k <= kMaxPowerOfTen; ++k)
-    table[k - kMinPowerOfTen] = ComputePower(k);
+  Words w{};
+  w[0] = 1;
+  for (int k = 0; k <= kMaxPowerOfTen; ++k) {
+    table[k - kMinPowerOfTen] = RoundTo64Bits(w, 0, false);
+    MultiplyBy10(w);
+  }
+  constexpr int n = 1240;
+  Words q{};
+  q[n / 64] = std::uint64_t{1} << (n % 64);
+  bool sticky = false;
+  for (int k = 1; k <= -kMinPowerOfTen; ++k) {
+    sticky = DivideBy10(q) || sticky;
+    table[-k - kMinPowerOfTen] = RoundTo64Bits(q, -n, sticky);
+  }
   return table;
 }
 
-const std::array<RoundedPower, kTableSize> kTable = BuildTable();
+constexpr std::array<RoundedPower, kTableSize> kTable = BuildTable();
+
+static_assert(kTable[1 - kMinPowerOfTen].significand == 0xA000000000000000u);
+static_assert(kTable[-kMinPowerOfTen].binaryExponent == -63);
 
 }  // namespace
 
