@@ -14,11 +14,17 @@ struct MessageEntry {
   std::string_view text;
 };
 
-constexpr std::uint16_t ErrorKey(int n) { return static_cast<std::uint16_t>(4096 + n); }
+constexpr std::uint16_t ErrorKey(int n) {
+  return static_cast<std::uint16_t>(4096 + n);
+}
 constexpr std::uint16_t FixedKey(FixedText t) {
   return static_cast<std::uint16_t>(32768 + static_cast<int>(t));
 }
 
+// Also the texts of errors that no operation of this program raises. The
+// numbers 3, 4, 19, 20, 39, 50 and 56 belong to statements this system does
+// not have; their texts are not known here, so they show "Unprintable error"
+// like every number without a text.
 constexpr MessageEntry kMessageTable[] = {
     {ErrorKey(2), "Syntax error"},
     {ErrorKey(5), "Illegal function call"},
@@ -82,20 +88,25 @@ struct LineOffset {
   std::uint16_t offset;
 };
 constexpr LineOffset kLineOffsets[] = {
-    {300, 0x0031},  {605, 0x00B2},  {620, 0x00D7},  {630, 0x00F6},  {635, 0x0118},
-    {638, 0x013A},  {645, 0x0171},  {650, 0x01A2},  {652, 0x01D3},  {660, 0x0202},
-    {2115, 0x0374}, {2610, 0x05E9}, {2615, 0x060E}, {2635, 0x0676}, {2638, 0x06C4},
-    {2645, 0x06F1}, {2650, 0x071A},
+    {300, 0x0031},  {605, 0x00B2},  {620, 0x00D7},  {630, 0x00F6},  {635, 0x0118},  {638, 0x013A},
+    {645, 0x0171},  {650, 0x01A2},  {652, 0x01D3},  {660, 0x0202},  {2115, 0x0374}, {2610, 0x05E9},
+    {2615, 0x060E}, {2635, 0x0676}, {2638, 0x06C4}, {2645, 0x06F1}, {2650, 0x071A},
 };
 
 int currentLine = 0;
 
 }  // namespace
 
-void SetStatementLine(int line) { currentLine = line; }
-int StatementLine() { return currentLine; }
+void SetStatementLine(int line) {
+  currentLine = line;
+}
+int StatementLine() {
+  return currentLine;
+}
 
-void RaiseError(int number) { throw RunTimeError{number, currentLine}; }
+void RaiseError(int number) {
+  throw RunTimeError{number, currentLine};
+}
 
 std::string_view MessageText(int number) {
   std::string_view text;
@@ -103,11 +114,14 @@ std::string_view MessageText(int number) {
   return text.empty() ? Lookup(ErrorKey(255)) : text;
 }
 
-std::string_view TextOf(FixedText text) { return Lookup(FixedKey(text)); }
+std::string_view TextOf(FixedText text) {
+  return Lookup(FixedKey(text));
+}
 
 std::string AddressOfLine(int line) {
   // The base is the paragraph at which the program's code was loaded.
-  const auto base = static_cast<unsigned>((reinterpret_cast<std::uintptr_t>(&Lookup) >> 4) & 0xFFFF);
+  const auto base =
+      static_cast<unsigned>((reinterpret_cast<std::uintptr_t>(&Lookup) >> 4) & 0xFFFF);
   unsigned offset = 0;
   for (const LineOffset& entry : kLineOffsets) {
     if (entry.line == line) offset = entry.offset;
