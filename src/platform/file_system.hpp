@@ -1,20 +1,30 @@
 // The host file system as the channel layer sees it: whole-file opens by host
 // path, block reads and writes, truncation, closing, directory listings for
 // case-insensitive name matching, and the host's error codes (errno values),
-// which the channel layer maps onto run-time error numbers in one table.
+// which the channel layer maps onto run-time error numbers in one table
+// (textio/channels.cpp).
 //
 // posix_file_system.cpp is the only code that calls open/read/write/close;
-// tests put a fake in its place (tests/support/fake_platform.hpp) to inject
-// failures such as a short write on the Nth block.
+// tests put a fake in its place (tests/support/fake_file_system.hpp) to inject
+// failures such as a short write on the Nth write.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace pepchain::platform {
 
 enum class NodeKind { kMissing, kFile, kDirectory, kCharacterDevice, kOther };
+
+// What stands at a path. `kind` is kMissing with `error` 0 when nothing is
+// there (no such entry, or a part of the path is not a directory); `error` is
+// the host's code when the path cannot be examined at all (EACCES, ELOOP, ...).
+struct NodeInfo {
+  NodeKind kind = NodeKind::kMissing;
+  int error = 0;
+};
 
 // A host call's outcome: `value` (a handle or a byte count) when `error` is 0,
 // otherwise the host's error code.
@@ -27,28 +37,32 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // The process's working directory, as the host gives it ("/home/ana").
-  virtual std::string WorkingDirectory() = 0;
-  // The kind of the node at `path`, following symbolic links.
-  virtual NodeKind KindOf(const std::string& path) = 0;
+  // The process's working directory, as the host gives it ("/home/ana"), or
+  // nothing when the host cannot tell it (the directory was removed).
+  virtual std::optional<std::string> WorkingDirectory() = 0;
+  // What stands at `path` ("/home/ana/model.dat"), following symbolic links.
+  virtual NodeInfo KindOf(const std::string& path) = 0;
   // The entry names of a directory (without "." and ".."), in byte order;
   // `error` is set when the directory cannot be listed.
   virtual std::vector<std::string> ListDirectory(const std::string& path, int& error) = 0;
 
-  // Opens an existing file for reading only.
+  // Opens an existing file for reading only. A directory is refused (EISDIR).
   virtual HostResult OpenForReading(const std::string& path) = 0;
-  // Opens a file for writing only, creating it empty when missing. Never
-  // truncates: the channel cuts the file at its first write-out.
+  // Opens a file for writing only, creating it empty (ordinary permissions)
+  // when missing. Never truncates: the channel cuts the file at its first
+  // write-out.
   virtual HostResult OpenForWriting(const std::string& path) = 0;
   // Whether an open handle is a character device rather than a disk file.
   virtual bool IsCharacterDevice(long handle) = 0;
 
+  // One read request of up to `size` bytes; value 0 is the end of the file.
   virtual HostResult Read(long handle, char* buffer, std::size_t size) = 0;
   // One write request; value is the count the host took (may be short).
   virtual HostResult Write(long handle, const char* data, std::size_t size) = 0;
-  // Cuts the file to zero length; returns 0 or the host's error code.
+  // Cuts a file to zero length (nothing to cut on a pipe or a device);
+  // returns 0 or the host's error code.
   virtual int Truncate(long handle) = 0;
-  // Returns 0 or the host's error code.
+  // Returns 0 or the host's error code; the handle is released either way.
   virtual int Close(long handle) = 0;
 };
 

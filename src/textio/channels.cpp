@@ -1,23 +1,412 @@
-// Numbered file channels. (Being built: no channel can be opened yet.)
+// Numbered file channels: opening by name, the host's errors as run-time
+// errors, block reads and write-outs, closing.
+//
+// A typed name is resolved by the rules of file_names.hpp (which also records
+// how drives, directories and letter case map onto this host); here each
+// resolved component is matched against the host directory, and the host's
+// error codes become run-time errors through one table, kHostErrors.
 #include "textio/channels.hpp"
 
+#include <array>
+#include <cerrno>
+#include <memory>
+#include <new>
+#include <optional>
+
+#include "platform/platform.hpp"
+#include "textio/console.hpp"
 #include "textio/errors.hpp"
+#include "textio/file_names.hpp"
 
 namespace pepchain::textio {
+namespace {
 
-void OpenFile(std::string_view, int, std::string_view) {
-  RaiseError(53);
+platform::FileSystem& Files() {
+  return *platform::Current().files;
 }
-FileChannel* FindChannel(int) {
-  return nullptr;
+platform::Terminal& Term() {
+  return *platform::Current().terminal;
 }
-void FlushChannel(FileChannel&) {}
-void CloseFile(int) {}
-void CloseAllFiles() {}
-int PeekDataByte(FileChannel&) {
-  return -1;
+
+std::array<std::unique_ptr<FileChannel>, kLastFileNumber + 1> openChannels;
+
+// ---------------------------------------------------------------------------
+// Host error codes as run-time errors: the one table.
+//
+// Columns: opening for input, opening for output (which may create the file),
+// and a read, write-out, truncation or close on a disk file and on a character
+// device. `full` marks a write-out that the medium took only in part: the
+// channel is closed and released before the error is raised.
+struct HostErrorRow {
+  int hostError;
+  int openForInput;
+  int openForOutput;
+  int diskTransfer;
+  int deviceTransfer;
+  bool full;
+};
+
+constexpr int kAnyOtherError = 0;
+
+constexpr HostErrorRow kHostErrors[] = {
+    // A name of the path, or the file itself, is missing (missing directories
+    // are usually found while matching, before the open: 76).
+    {ENOENT, 53, 76, 75, 57, false},
+    {ENOTDIR, 76, 76, 75, 57, false},
+    {ELOOP, 76, 76, 75, 57, false},
+    // Access refused: a read-only file for output, a directory without write
+    // permission for a new file, a directory named as a file.
+    {EACCES, 75, 75, 75, 57, false},
+    {EPERM, 75, 75, 75, 57, false},
+    {EISDIR, 75, 75, 75, 57, false},
+    // A write-protected medium.
+    {EROFS, 70, 70, 70, 70, false},
+    // Sharing or lock conflicts: a program being run, a device held by
+    // another, a mandatory lock.
+    {ETXTBSY, 70, 70, 70, 57, false},
+    {EBUSY, 70, 70, 70, 57, false},
+    {EAGAIN, 70, 70, 70, 57, false},
+    // No free handle.
+    {EMFILE, 53, 67, 75, 57, false},
+    {ENFILE, 53, 67, 75, 57, false},
+    // No room: at an open for output the directory cannot take the new
+    // entry; during a write-out the disk is full (a file-size limit counts
+    // as a full disk).
+    {ENOSPC, 53, 67, 61, 57, true},
+#ifdef EDQUOT
+    {EDQUOT, 53, 67, 61, 57, true},
+#endif
+    {EFBIG, 53, 67, 61, 57, true},
+    // The medium or the device.
+    {EIO, 57, 57, 57, 57, false},
+    {ENXIO, 68, 68, 68, 68, false},
+    {ENODEV, 68, 68, 68, 68, false},
+#ifdef ENOMEDIUM
+    {ENOMEDIUM, 71, 71, 71, 71, false},
+#endif
+#ifdef EMEDIUMTYPE
+    {EMEDIUMTYPE, 72, 72, 72, 72, false},
+#endif
+    {ENOMEM, 7, 7, 75, 57, false},
+    // Any other refusal.
+    {kAnyOtherError, 53, 67, 75, 57, false},
+};
+
+const HostErrorRow& RowOf(int hostError) {
+  for (const HostErrorRow& row : kHostErrors) {
+    if (row.hostError == hostError) return row;
+  }
+  return kHostErrors[std::size(kHostErrors) - 1];
 }
-void ConsumeDataByte(FileChannel&) {}
-void PutOutputByte(FileChannel&, unsigned char) {}
+
+int OpenError(int hostError, ChannelMode mode) {
+  const HostErrorRow& row = RowOf(hostError);
+  return mode == ChannelMode::kInput ? row.openForInput : row.openForOutput;
+}
+
+struct TransferFailure {
+  int error = 0;  // 0: no failure
+  bool full = false;
+};
+
+TransferFailure TransferError(int hostError, const FileChannel& channel) {
+  const HostErrorRow& row = RowOf(hostError);
+  const bool device = channel.kind == ChannelKind::kCharacterDevice;
+  return {device ? row.deviceTransfer : row.diskTransfer, row.full};
+}
+
+// ---------------------------------------------------------------------------
+// Channel records.
+
+bool HoldsHostHandle(const FileChannel& channel) {
+  return !channel.IsNamedDevice();
+}
+
+// Creates the record of a new channel. With no memory for it, closes the
+// host handle (if any) and raises 7.
+FileChannel& CreateChannel(int number, ChannelMode mode, ChannelKind kind, long handle) {
+  try {
+    openChannels[number] = std::make_unique<FileChannel>();
+  } catch (const std::bad_alloc&) {
+    if (handle >= 0) Files().Close(handle);
+    RaiseError(7);
+  }
+  FileChannel& channel = *openChannels[number];
+  channel.number = number;
+  channel.mode = mode;
+  channel.kind = kind;
+  channel.handle = handle;
+  channel.bufferSize = HoldsHostHandle(channel) ? kBlockSize : 0;
+  return channel;
+}
+
+// Closes the host handle and drops the record; a failure to close is
+// returned as a run-time error (0 when none).
+int ReleaseChannel(int number) {
+  std::unique_ptr<FileChannel> channel = std::move(openChannels[number]);
+  if (!channel || !HoldsHostHandle(*channel)) return 0;
+  const int hostError = Files().Close(channel->handle);
+  return hostError == 0 ? 0 : TransferError(hostError, *channel).error;
+}
+
+// The write-out itself: the pending cut, then the buffer in one request.
+TransferFailure WriteOut(FileChannel& channel) {
+  if (channel.truncatePending) {
+    channel.truncatePending = false;
+    if (const int hostError = Files().Truncate(channel.handle); hostError != 0) {
+      channel.outputCount = 0;
+      return TransferError(hostError, channel);
+    }
+  }
+  if (channel.outputCount == 0) return {};
+  const std::size_t count = channel.outputCount;
+  channel.outputCount = 0;
+  const platform::HostResult written = Files().Write(channel.handle, channel.outputBuffer, count);
+  if (written.error != 0) return TransferError(written.error, channel);
+  if (static_cast<std::size_t>(written.value) < count) {
+    return {channel.kind == ChannelKind::kCharacterDevice ? 57 : 61, true};
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+// Opening.
+
+void OpenDevice(const DeviceName& device, ChannelMode mode, int number) {
+  const bool input = mode == ChannelMode::kInput;
+  switch (device.device) {
+    case NamedDevice::kKeyboard:
+      if (!input) RaiseError(54);
+      CreateChannel(number, mode, ChannelKind::kKeyboard, -1);
+      break;
+    case NamedDevice::kScreen:
+      if (input) RaiseError(54);
+      CreateChannel(number, mode, ChannelKind::kScreen, -1).lineWidth = Screen::kWidth;
+      break;
+    case NamedDevice::kConsole:
+      if (input) RaiseError(54);
+      CreateChannel(number, mode, ChannelKind::kConsoleDevice, -1);
+      break;
+    case NamedDevice::kSerialPort:
+      // Both modes are allowed. No port ever opens on this host, so none can
+      // be open already under another number (55).
+      RaiseError(68);
+    case NamedDevice::kPrinter:
+      if (input) RaiseError(54);
+      if (!PrinterOptionsAccepted(device.options)) RaiseError(64);
+      RaiseError(68);  // this host has no printer port to drive
+    case NamedDevice::kPipe:
+      RaiseError(68);
+  }
+}
+
+// The host spelling of a directory entry that matches `component` in any
+// letter case: the first such entry in byte order.
+std::optional<std::string> MatchIgnoringCase(const std::string& directory,
+                                             const std::string& component) {
+  int listError = 0;
+  std::optional<std::string> match;
+  for (const std::string& entry : Files().ListDirectory(directory, listError)) {
+    if (SameIgnoringCase(entry, component) && (!match || entry < *match)) match = entry;
+  }
+  return match;
+}
+
+struct HostPath {
+  int error = 0;
+  std::string path;
+};
+
+// Finds the host path of a resolved name, one component at a time from the
+// root: the exact spelling when it exists, otherwise the first entry that
+// matches in any letter case; a file that does not exist keeps its typed
+// spelling, so that an output file is created as typed.
+HostPath Locate(const ResolvedName& name, ChannelMode mode) {
+  std::string path;
+  const std::size_t count = name.components.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool isFile = i + 1 == count && !name.namesDirectory;
+    std::string candidate = path + "/" + name.components[i];
+    platform::NodeInfo node = Files().KindOf(candidate);
+    if (node.kind == platform::NodeKind::kMissing && node.error == 0) {
+      if (auto match = MatchIgnoringCase(path.empty() ? "/" : path, name.components[i])) {
+        candidate = path + "/" + *match;
+        node = Files().KindOf(candidate);
+      }
+    }
+    if (node.error != 0) return {OpenError(node.error, mode), {}};
+    path = std::move(candidate);
+    if (!isFile) {
+      if (node.kind != platform::NodeKind::kDirectory) return {76, {}};
+    } else if (node.kind == platform::NodeKind::kDirectory) {
+      return {75, {}};
+    } else if (node.kind == platform::NodeKind::kMissing && mode == ChannelMode::kInput) {
+      return {53, {}};
+    }
+  }
+  if (name.namesDirectory) return {75, {}};  // an existing directory, not a file
+  return {0, path};
+}
+
+void OpenDiskFile(const ResolvedName& name, ChannelMode mode, int number) {
+  if (mode == ChannelMode::kOutput) {
+    for (const auto& other : openChannels) {
+      if (other && other->kind == ChannelKind::kDiskFile && other->fullName == name.fullName) {
+        RaiseError(55);
+      }
+    }
+  }
+  if (name.drive != kCurrentDrive) RaiseError(68);
+
+  const HostPath host = Locate(name, mode);
+  if (host.error != 0) RaiseError(host.error);
+  const platform::HostResult opened = mode == ChannelMode::kInput
+                                          ? Files().OpenForReading(host.path)
+                                          : Files().OpenForWriting(host.path);
+  if (opened.error != 0) RaiseError(OpenError(opened.error, mode));
+
+  const bool device = Files().IsCharacterDevice(opened.value);
+  FileChannel& channel = CreateChannel(
+      number, mode, device ? ChannelKind::kCharacterDevice : ChannelKind::kDiskFile, opened.value);
+  try {
+    channel.fullName = name.fullName;
+  } catch (const std::bad_alloc&) {
+    ReleaseChannel(number);
+    RaiseError(7);
+  }
+  if (device) channel.bufferSize = 1;  // every byte passes straight through
+  channel.truncatePending = !device && mode == ChannelMode::kOutput;
+}
+
+}  // namespace
+
+void OpenFile(std::string_view modeText, int fileNumber, std::string_view name) {
+  if (modeText.empty()) RaiseError(54);
+  const char letter = FoldToUpper(modeText[0]);
+  if (letter != 'I' && letter != 'O') RaiseError(54);
+  const ChannelMode mode = letter == 'I' ? ChannelMode::kInput : ChannelMode::kOutput;
+  if (name.empty()) RaiseError(52);
+
+  const std::optional<DeviceName> device = ParseDeviceName(name);
+  ResolvedName resolved;
+  if (!device) {
+    resolved = ResolveFileName(name, Files().WorkingDirectory());
+    if (resolved.error != 0) RaiseError(resolved.error);
+  }
+  if (fileNumber < 1 || fileNumber > kLastFileNumber) RaiseError(52);
+  if (openChannels[fileNumber]) RaiseError(55);
+
+  if (device) {
+    OpenDevice(*device, mode, fileNumber);
+  } else {
+    OpenDiskFile(resolved, mode, fileNumber);
+  }
+}
+
+FileChannel* FindChannel(int fileNumber) {
+  if (fileNumber < 1 || fileNumber > kLastFileNumber) return nullptr;
+  return openChannels[fileNumber].get();
+}
+
+void FlushChannel(FileChannel& channel) {
+  if (channel.mode != ChannelMode::kOutput || !HoldsHostHandle(channel)) return;
+  const TransferFailure failure = WriteOut(channel);
+  if (failure.error == 0) return;
+  if (failure.full) ReleaseChannel(channel.number);
+  RaiseError(failure.error);
+}
+
+void CloseFile(int fileNumber) {
+  FileChannel* channel = FindChannel(fileNumber);
+  if (channel == nullptr) return;
+  // A character device's one-byte buffer is empty after every statement; a
+  // statement cut short by an error may have left a byte, which goes out too.
+  TransferFailure failure;
+  if (channel->mode == ChannelMode::kOutput && HoldsHostHandle(*channel)) {
+    failure = WriteOut(*channel);
+  }
+  const int closeError = ReleaseChannel(fileNumber);
+  if (failure.error != 0) RaiseError(failure.error);
+  if (closeError != 0) RaiseError(closeError);
+}
+
+void CloseAllFiles() {
+  for (int number = 1; number <= kLastFileNumber; ++number) CloseFile(number);
+}
+
+int PeekDataByte(FileChannel& channel) {
+  if (channel.mode != ChannelMode::kInput || !channel.dataLeft) return -1;
+  if (channel.kind == ChannelKind::kKeyboard) {
+    // One key is held until it is consumed; keys without a character code
+    // give no data byte.
+    while (channel.inputCount == 0) {
+      const int key = Term().ReadKey();
+      if (key == platform::kKeyEndOfInput) {
+        channel.dataLeft = false;
+        return -1;
+      }
+      if (key >= 0 && key <= 255) {
+        channel.inputBuffer[0] = static_cast<char>(key);
+        channel.inputCount = 1;
+        channel.readPosition = 0;
+      }
+    }
+    return static_cast<unsigned char>(channel.inputBuffer[0]);
+  }
+  if (!HoldsHostHandle(channel)) return -1;
+  if (channel.readPosition == channel.inputCount) {
+    const platform::HostResult read =
+        Files().Read(channel.handle, channel.inputBuffer, channel.bufferSize);
+    if (read.error != 0) RaiseError(TransferError(read.error, channel).error);
+    channel.readPosition = 0;
+    channel.inputCount = static_cast<std::size_t>(read.value);
+    if (channel.inputCount == 0) {
+      channel.dataLeft = false;
+      return -1;
+    }
+  }
+  const auto byte = static_cast<unsigned char>(channel.inputBuffer[channel.readPosition]);
+  if (byte == 26 && channel.kind == ChannelKind::kDiskFile) {  // Ctrl-Z ends a disk file's data
+    channel.dataLeft = false;
+    return -1;
+  }
+  return byte;
+}
+
+void ConsumeDataByte(FileChannel& channel) {
+  if (!channel.dataLeft) return;
+  if (channel.kind == ChannelKind::kKeyboard) {
+    channel.inputCount = 0;
+  } else if (channel.readPosition < channel.inputCount) {
+    ++channel.readPosition;
+  }
+}
+
+void PutOutputByte(FileChannel& channel, unsigned char byte) {
+  if (channel.mode != ChannelMode::kOutput) return;
+  if (byte == '\r') {
+    channel.column = 0;
+  } else if (byte >= 32) {
+    ++channel.column;  // 8 bits: 255 wraps to 0
+  }
+  switch (channel.kind) {
+    case ChannelKind::kScreen:
+      Console().WriteChar(byte);
+      return;
+    case ChannelKind::kConsoleDevice:
+      if (byte != 255) {
+        const char c = static_cast<char>(byte);
+        Term().WriteStdout(std::string_view(&c, 1));
+      }
+      return;
+    case ChannelKind::kDiskFile:
+    case ChannelKind::kCharacterDevice:
+      if (channel.outputCount == channel.bufferSize) FlushChannel(channel);
+      channel.outputBuffer[channel.outputCount++] = static_cast<char>(byte);
+      return;
+    default:
+      return;  // no serial port or printer opens on this host
+  }
+}
 
 }  // namespace pepchain::textio

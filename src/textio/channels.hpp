@@ -1,6 +1,6 @@
 // Numbered file channels: a disk file, a character device reached through a
 // file name, or one of the named devices, open under a number from 1 to 255
-// for input or output.
+// for input or output. Every failure raises a numbered run-time error.
 //
 // Input channels hand their data to the item reader one byte at a time
 // (PeekDataByte / ConsumeDataByte), refilling a 512-byte buffer with one host
@@ -29,6 +29,7 @@ enum class ChannelKind {
 };
 
 inline constexpr std::size_t kBlockSize = 512;
+inline constexpr int kLastFileNumber = 255;
 
 struct FileChannel {
   int number = 0;
@@ -66,14 +67,21 @@ void OpenFile(std::string_view modeText, int fileNumber, std::string_view name);
 // The open channel of that number, or nullptr.
 FileChannel* FindChannel(int fileNumber);
 
-// Writes out the output buffer (cutting the file first at the first
-// write-out). A short write closes the channel first, then raises 61.
+// Writes out the output buffer in one host write (cutting the file to zero
+// length first at the first write-out). The bytes leave the buffer whether or
+// not the write succeeds. A write that takes fewer bytes than given (a full
+// disk) closes and releases the channel first, then raises 61 (57 on a
+// character device); a refused write raises 70, 75 or 57 and leaves the
+// channel open. The caller must not use `channel` after a raise.
 void FlushChannel(FileChannel& channel);
 
-// Closes that number's channel; a number without a channel is ignored.
+// Closes that number's channel, writing out what it holds; a number without
+// a channel is ignored. A failed write-out or close releases the channel
+// before the error is raised.
 void CloseFile(int fileNumber);
 
-// Closes every open channel.
+// Closes every open channel, in the order of their numbers. A failure
+// releases that channel and is raised; calling again closes the rest.
 void CloseAllFiles();
 
 // The next byte of an input channel's data, or -1 at the end of its data (the
@@ -82,7 +90,10 @@ int PeekDataByte(FileChannel& channel);
 // Takes the byte PeekDataByte showed.
 void ConsumeDataByte(FileChannel& channel);
 
-// Puts one byte into an output channel (writing out a full buffer first).
+// Puts one byte into an output channel and moves its column (CR sets it to
+// 0, a byte of 32 or above adds one, wrapping at 256). A full buffer is
+// written out before the byte goes in; "SCRN:" draws the byte on the console,
+// "CONS:" writes it to standard output at once (255 is dropped).
 void PutOutputByte(FileChannel& channel, unsigned char byte);
 
 }  // namespace pepchain::textio

@@ -1,4 +1,5 @@
-// The endings: the report, closing every channel, the exit key wait.
+// The endings: the report, closing every channel, the exit key wait, and
+// the terminal put back as it was found.
 #include "textio/endings.hpp"
 
 #include "platform/platform.hpp"
@@ -43,18 +44,8 @@ bool CloseAllReportingFailures(int line) {
   }
 }
 
-}  // namespace
-
-void EndProgram() {
-  SetStatementLine(300);
-  throw NormalEnding{};
-}
-
-void EndOnBreak() {
-  throw BreakEnding{};
-}
-
-int RunWithEndings(void (*program)()) {
+// Runs the program and carries out the ending that stopped it.
+void RunToAnEnding(void (*program)()) {
   try {
     program();
     EndProgram();
@@ -71,6 +62,28 @@ int RunWithEndings(void (*program)()) {
     Term().WriteStdout(TextOf(FixedText::kBreak));
     CloseAllReportingFailures(StatementLine());
     ExitKeyWait();
+  }
+}
+
+}  // namespace
+
+void EndProgram() {
+  SetStatementLine(300);
+  throw NormalEnding{};
+}
+
+void EndOnBreak() {
+  throw BreakEnding{};
+}
+
+int RunWithEndings(void (*program)()) {
+  // Whatever leaves the program, the terminal is put back: an exception that
+  // none of the endings knows goes on after the restore.
+  try {
+    RunToAnEnding(program);
+  } catch (...) {
+    Term().Restore();
+    throw;
   }
   Term().Restore();
   return 0;

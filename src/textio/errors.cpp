@@ -21,6 +21,10 @@ constexpr std::uint16_t FixedKey(FixedText t) {
   return static_cast<std::uint16_t>(32768 + static_cast<int>(t));
 }
 
+// Also the texts of errors that no operation of this program raises. The
+// numbers 3, 4, 19, 20, 39, 50 and 56 belong to statements this system does
+// not have; their texts are not known here, so they show "Unprintable error"
+// like every number without a text.
 constexpr MessageEntry kMessageTable[] = {
     {ErrorKey(2), "Syntax error"},
     {ErrorKey(5), "Illegal function call"},

@@ -1,0 +1,172 @@
+// The in-memory file system of the tests.
+#include "support/fake_file_system.hpp"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace pepchain::testing {
+namespace {
+
+std::vector<std::string> PartsOf(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+FakeFileSystem::FakeFileSystem() : root_(std::make_shared<Node>()) {}
+
+std::shared_ptr<FakeFileSystem::Node> FakeFileSystem::Find(const std::string& path) const {
+  std::shared_ptr<Node> node = root_;
+  for (const std::string& part : PartsOf(path)) {
+    if (node->kind != platform::NodeKind::kDirectory) return nullptr;
+    auto it = node->children.find(part);
+    if (it == node->children.end()) return nullptr;
+    node = it->second;
+  }
+  return node;
+}
+
+std::shared_ptr<FakeFileSystem::Node> FakeFileSystem::Make(const std::string& path,
+                                                           platform::NodeKind kind) {
+  std::shared_ptr<Node> node = root_;
+  const std::vector<std::string> parts = PartsOf(path);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    std::shared_ptr<Node>& child = node->children[parts[i]];
+    if (!child) {
+      child = std::make_shared<Node>();
+      child->kind = i + 1 == parts.size() ? kind : platform::NodeKind::kDirectory;
+    }
+    node = child;
+  }
+  return node;
+}
+
+void FakeFileSystem::AddDirectory(const std::string& path) {
+  Make(path, platform::NodeKind::kDirectory);
+}
+
+void FakeFileSystem::AddFile(const std::string& path, const std::string& content) {
+  Make(path, platform::NodeKind::kFile)->content = content;
+}
+
+void FakeFileSystem::AddCharacterDevice(const std::string& path, const std::string& input) {
+  Make(path, platform::NodeKind::kCharacterDevice)->input = input;
+}
+
+std::optional<std::string> FakeFileSystem::Content(const std::string& path) const {
+  const std::shared_ptr<Node> node = Find(path);
+  if (!node || node->kind == platform::NodeKind::kDirectory) return std::nullopt;
+  return node->content;
+}
+
+std::vector<std::string> FakeFileSystem::Entries(const std::string& path) const {
+  std::vector<std::string> names;
+  if (const std::shared_ptr<Node> node = Find(path)) {
+    for (const auto& [name, child] : node->children) names.push_back(name);
+  }
+  return names;
+}
+
+platform::NodeInfo FakeFileSystem::KindOf(const std::string& path) {
+  if (auto it = refuseExamine.find(path); it != refuseExamine.end()) {
+    return {platform::NodeKind::kMissing, it->second};
+  }
+  const std::shared_ptr<Node> node = Find(path);
+  return {node ? node->kind : platform::NodeKind::kMissing, 0};
+}
+
+std::vector<std::string> FakeFileSystem::ListDirectory(const std::string& path, int& error) {
+  error = 0;
+  const std::shared_ptr<Node> node = Find(path);
+  if (!node || node->kind != platform::NodeKind::kDirectory) {
+    error = ENOENT;
+    return {};
+  }
+  return Entries(path);
+}
+
+platform::HostResult FakeFileSystem::OpenForReading(const std::string& path) {
+  if (auto it = refuseReading.find(path); it != refuseReading.end()) return {0, it->second};
+  const std::shared_ptr<Node> node = Find(path);
+  if (!node) return {0, ENOENT};
+  if (node->kind == platform::NodeKind::kDirectory) return {0, EISDIR};
+  handles_[nextHandle_] = Handle{node, 0};
+  return {nextHandle_++, 0};
+}
+
+platform::HostResult FakeFileSystem::OpenForWriting(const std::string& path) {
+  if (auto it = refuseWriting.find(path); it != refuseWriting.end()) return {0, it->second};
+  std::shared_ptr<Node> node = Find(path);
+  if (!node) {
+    const std::size_t slash = path.rfind('/');
+    const std::shared_ptr<Node> parent = Find(path.substr(0, slash));
+    if (!parent || parent->kind != platform::NodeKind::kDirectory) return {0, ENOENT};
+    node = Make(path, platform::NodeKind::kFile);
+  }
+  if (node->kind == platform::NodeKind::kDirectory) return {0, EISDIR};
+  handles_[nextHandle_] = Handle{node, 0};
+  return {nextHandle_++, 0};
+}
+
+bool FakeFileSystem::IsCharacterDevice(long handle) {
+  auto it = handles_.find(handle);
+  return it != handles_.end() && it->second.node->kind == platform::NodeKind::kCharacterDevice;
+}
+
+platform::HostResult FakeFileSystem::Read(long handle, char* buffer, std::size_t size) {
+  readSizes.push_back(size);
+  if (static_cast<int>(readSizes.size()) == failReadOn) return {0, failReadError};
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return {0, EBADF};
+  Handle& h = it->second;
+  const bool device = h.node->kind == platform::NodeKind::kCharacterDevice;
+  const std::string& source = device ? h.node->input : h.node->content;
+  std::size_t& position = device ? h.node->inputPosition : h.position;
+  std::size_t n = 0;
+  while (n < size && position < source.size()) buffer[n++] = source[position++];
+  return {static_cast<long>(n), 0};
+}
+
+platform::HostResult FakeFileSystem::Write(long handle, const char* data, std::size_t size) {
+  if (onWrite) onWrite();
+  writeSizes.push_back(size);
+  const int number = static_cast<int>(writeSizes.size());
+  if (number == failWriteOn) return {0, failWriteError};
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return {0, EBADF};
+  Handle& h = it->second;
+  const std::size_t taken = number == shortWriteOn ? std::min(shortWriteTakes, size) : size;
+  if (h.node->kind == platform::NodeKind::kCharacterDevice) {
+    h.node->content.append(data, taken);
+  } else {
+    std::string& content = h.node->content;
+    if (content.size() < h.position + taken) content.resize(h.position + taken);
+    content.replace(h.position, taken, data, taken);
+    h.position += taken;
+  }
+  return {static_cast<long>(taken), 0};
+}
+
+int FakeFileSystem::Truncate(long handle) {
+  ++truncates;
+  if (truncateError != 0) return truncateError;
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return EBADF;
+  if (it->second.node->kind == platform::NodeKind::kFile) it->second.node->content.clear();
+  return 0;
+}
+
+int FakeFileSystem::Close(long handle) {
+  if (handles_.erase(handle) == 0) return EBADF;
+  return closeError;
+}
+
+}  // namespace pepchain::testing
