@@ -55,20 +55,20 @@ Real FiniteReal(std::uint32_t bits) {
 
 // A numeric field of 1 to 24 positions chosen by one byte.
 FieldSpec SomeNumericField(std::uint8_t b) {
-  FieldSpec spec;
-  spec.kind = FieldSpec::Kind::kNumeric;
-  spec.intPositions = b % 25;
-  spec.hasPoint = (b & 0x80) != 0 && spec.intPositions < 24;
-  spec.decimals = spec.hasPoint ? (b >> 3) % (24 - spec.intPositions) : 0;
-  if (spec.Width() == 0) spec.intPositions = 1;  // a format has no empty field
-  return spec;
+  FieldSpec field;
+  field.kind = FieldSpec::Kind::kNumeric;
+  field.intPositions = b % 25;
+  field.hasPoint = (b & 0x80) != 0 && field.intPositions < 24;
+  field.decimals = field.hasPoint ? (b >> 3) % (24 - field.intPositions) : 0;
+  if (field.Width() == 0) field.intPositions = 1;  // a format has no empty field
+  return field;
 }
 
-void CheckField(const PrintValue& value, const FieldSpec& spec) {
-  const std::string text = FormatNumericField(value, spec);
+void CheckField(const PrintValue& value, const FieldSpec& field) {
+  const std::string text = FormatNumericField(value, field);
   if (text.empty()) std::abort();
-  if (text[0] != '%' && text.size() != spec.Width()) std::abort();
-  if (text[0] == '%' && text.size() <= spec.Width()) std::abort();
+  if (text[0] != '%' && text.size() != field.Width()) std::abort();
+  if (text[0] == '%' && text.size() <= field.Width()) std::abort();
 }
 
 std::string RunStatement(std::string_view format, const PrintValue* items, int count) {
@@ -102,10 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 0: {
         const auto v = static_cast<Int16>(bits & 0xffff);
         items[made] = PrintValue::Number(v);
-        const FieldSpec spec = SomeNumericField(static_cast<std::uint8_t>(bits >> 16));
-        CheckField(items[made], spec);
-        if (FormatNumericField(items[made], spec) !=
-            FormatNumericField(PrintValue::Number(Real{static_cast<float>(v)}), spec)) {
+        const FieldSpec field = SomeNumericField(static_cast<std::uint8_t>(bits >> 16));
+        CheckField(items[made], field);
+        if (FormatNumericField(items[made], field) !=
+            FormatNumericField(PrintValue::Number(Real{static_cast<float>(v)}), field)) {
           std::abort();
         }
         break;

@@ -205,14 +205,14 @@ void PrintFormattedItem(const PrintValue& item) {
   ScanToNextField(format, target);
 }
 
-std::string FormatNumericField(const PrintValue& value, const FieldSpec& spec) {
+std::string FormatNumericField(const PrintValue& value, const FieldSpec& field) {
   if (value.kind == ItemKind::kString) RaiseError(kTypeMismatch);
   const bool isInt16 = value.kind == ItemKind::kInt16;
   // A Real zero of either sign is not negative.
   const bool negative = isInt16 ? value.int16 < 0 : value.real < 0;
   const Digits exact = isInt16 ? Int16Digits(value.int16) : DecimalDigits(value.real);
-  const int positions = spec.intPositions;
-  const int decimals = spec.hasPoint ? spec.decimals : 0;
+  const int positions = field.intPositions;
+  const int decimals = field.hasPoint ? field.decimals : 0;
 
   const Digits m = RoundAtDecimals(exact, decimals);
   const int integerDigits = IsZero(m) ? 0 : std::max(0, m.exponent + m.count);
@@ -231,20 +231,20 @@ std::string FormatNumericField(const PrintValue& value, const FieldSpec& spec) {
   } else {
     // Far too wide: an exponential form with one digit fewer than the field
     // has positions. Fields narrower than 2 positions still show one digit.
-    return ExponentialField(exact, negative, std::max(positions - 1, 1), decimals, spec.hasPoint);
+    return ExponentialField(exact, negative, std::max(positions - 1, 1), decimals, field.hasPoint);
   }
   for (int place = integerDigits - 1; place >= 0; --place) out += DigitAtPlace(m, place);
-  if (spec.hasPoint) {
+  if (field.hasPoint) {
     out += '.';
     for (int place = -1; place >= -decimals; --place) out += DigitAtPlace(m, place);
   }
   return out;
 }
 
-std::string FormatStringField(std::string_view text, const FieldSpec& spec) {
-  if (text.size() >= spec.width) return std::string(text.substr(0, spec.width));
+std::string FormatStringField(std::string_view text, const FieldSpec& field) {
+  if (text.size() >= field.width) return std::string(text.substr(0, field.width));
   std::string out(text);
-  out.append(spec.width - text.size(), ' ');
+  out.append(field.width - text.size(), ' ');
   return out;
 }
 

@@ -74,10 +74,10 @@ void PrintFormattedItem(const PrintValue& item);
 //   Real 2.0625 in "####.###" -> "   2.063"; Int16 1000 in "###" -> "%1000";
 //   Real 1e8 in "####.###" -> "% 100.000E+06".
 // A string item raises error 13.
-std::string FormatNumericField(const PrintValue& value, const FieldSpec& spec);
+std::string FormatNumericField(const PrintValue& value, const FieldSpec& field);
 
 // The text of a string field: left-aligned and padded with blanks, or cut to
 // the field's width. "NA" in "\ \" -> "NA "; "ABCDE" -> "ABC".
-std::string FormatStringField(std::string_view text, const FieldSpec& spec);
+std::string FormatStringField(std::string_view text, const FieldSpec& field);
 
 }  // namespace pepchain::textio
