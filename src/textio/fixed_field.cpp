@@ -1,22 +1,251 @@
-// Fixed-field formatting. (Being built: the field engine comes next.)
+// Fixed-field formatting: scanning the format into literals and fields, and
+// the layout of one numeric or string field.
+//
+// Numbers go through the same digit strings as free-format text: a Real's
+// DecimalDigits (at most 16 significant digits), an Int16's exact digits.
+// A field rounds them once, at its last decimal place, and only then lays
+// them out, so no rounding to 7 digits happens on the way.
+//
+// Only "#", ".", and the backslash pair have a meaning here. The characters
+// that could also carry one ("!", "&", "+", "_", doubled "$" or "*", a ","
+// among the "#", a run of "^" or a "-" after a field) are copied unchanged
+// as literals: no format of the program uses them, and treating them as
+// text keeps every format's output predictable.
 #include "textio/fixed_field.hpp"
 
+#include <algorithm>
+
 #include "textio/errors.hpp"
+#include "textio/number_text.hpp"
 #include "textio/statement.hpp"
 
 namespace pepchain::textio {
+namespace {
 
-void SetPrintFormat(std::string_view) {
+constexpr int kIllegalFunctionCall = 5;
+constexpr int kTypeMismatch = 13;
+
+// A numeric field may take at most this many positions, point and decimals
+// included.
+constexpr std::size_t kMaxNumericPositions = 24;
+
+PrintFormat& TheFormat() {
+  static PrintFormat format;
+  return format;
+}
+
+std::size_t CountRun(std::string_view text, std::size_t pos, char c) {
+  std::size_t n = 0;
+  while (pos + n < text.size() && text[pos + n] == c) ++n;
+  return n;
+}
+
+// The numeric field at `pos` ("###", "##.#", ".##", "##."), or none. `end`
+// receives the position after the field. Raises error 5 for a field of more
+// than 24 positions.
+std::optional<FieldSpec> ReadNumericField(std::string_view text, std::size_t pos,
+                                          std::size_t& end) {
+  const std::size_t intPositions = CountRun(text, pos, '#');
+  std::size_t next = pos + intPositions;
+  const bool hasPoint = next < text.size() && text[next] == '.';
+  if (intPositions == 0 && !(hasPoint && next + 1 < text.size() && text[next + 1] == '#')) {
+    return std::nullopt;  // neither "#" nor "." followed by "#"
+  }
+  std::size_t decimals = 0;
+  if (hasPoint) {
+    decimals = CountRun(text, next + 1, '#');
+    next += 1 + decimals;
+  }
+  if (next - pos > kMaxNumericPositions) RaiseError(kIllegalFunctionCall);
+  end = next;
+  FieldSpec field;
+  field.kind = FieldSpec::Kind::kNumeric;
+  field.intPositions = static_cast<int>(intPositions);
+  field.hasPoint = hasPoint;
+  field.decimals = static_cast<int>(decimals);
+  return field;
+}
+
+// The string field at `pos` ("\ \", "\\"), or none: a backslash that no
+// second backslash closes after blanks alone is a literal.
+std::optional<FieldSpec> ReadStringField(std::string_view text, std::size_t pos, std::size_t& end) {
+  if (text[pos] != '\\') return std::nullopt;
+  const std::size_t blanks = CountRun(text, pos + 1, ' ');
+  const std::size_t close = pos + 1 + blanks;
+  if (close >= text.size() || text[close] != '\\') return std::nullopt;
+  end = close + 1;
+  FieldSpec field;
+  field.kind = FieldSpec::Kind::kString;
+  field.width = 2 + blanks;
+  return field;
+}
+
+// The exact decimal digits of an Int16's magnitude: -305 -> ('-', "305", 0).
+Digits Int16Digits(Int16 value) {
+  Digits digits;
+  digits.sign = value < 0 ? '-' : ' ';
+  int magnitude = value < 0 ? -static_cast<int>(value) : value;
+  char reversed[8];
+  int n = 0;
+  do {
+    reversed[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  for (int i = 0; i < n; ++i) digits.digit[i] = reversed[n - 1 - i];
+  digits.count = n;
+  return digits;
+}
+
+Digits Zero() {
+  Digits zero;
+  zero.digit[0] = '0';
+  zero.count = 1;
+  return zero;
+}
+
+bool IsZero(const Digits& digits) {
+  return digits.digit[0] == '0';
+}
+
+// Rounds half up at the place 10^-decimals: ("20625", -4) at 3 decimals ->
+// ("2063", -3); ("4", -4) at 3 decimals -> zero; ("5", -4) -> ("1", -3).
+// RoundDigits counts significant digits, so the place becomes a count: the
+// digits from d1 down to that place.
+Digits RoundAtDecimals(const Digits& digits, int decimals) {
+  if (IsZero(digits)) return Zero();
+  const int keep = digits.exponent + digits.count + decimals;
+  if (keep < 0) return Zero();  // even the first dropped digit is an implied 0
+  const Digits rounded = RoundDigits(digits, keep);
+  return IsZero(rounded) ? Zero() : rounded;
+}
+
+// The digit at the place 10^place, '0' outside the digit string.
+char DigitAtPlace(const Digits& digits, int place) {
+  const int i = digits.exponent + digits.count - 1 - place;
+  return i >= 0 && i < digits.count ? digits.digit[i] : '0';
+}
+
+// "%", a blank or "-", then the digits with the point after the first
+// `before` of them and `decimals` after it, "E" and the signed exponent in at
+// least two digits: 1e8 with 3 and 3 -> "% 100.000E+06".
+std::string ExponentialField(const Digits& exact, bool negative, int before, int decimals,
+                             bool hasPoint) {
+  const Digits rounded = RoundDigits(exact, before + decimals);
+  const int exponent = rounded.exponent + rounded.count - before;
+  std::string out;
+  out += '%';
+  out += negative ? '-' : ' ';
+  auto digitAt = [&](int i) { return i < rounded.count ? rounded.digit[i] : '0'; };
+  for (int i = 0; i < before; ++i) out += digitAt(i);
+  if (hasPoint) {
+    out += '.';
+    for (int i = before; i < before + decimals; ++i) out += digitAt(i);
+  }
+  out += 'E';
+  out += exponent >= 0 ? '+' : '-';
+  const int magnitude = exponent >= 0 ? exponent : -exponent;
+  if (magnitude >= 100) out += static_cast<char>('0' + magnitude / 100);
+  out += static_cast<char>('0' + magnitude / 10 % 10);
+  out += static_cast<char>('0' + magnitude % 10);
+  return out;
+}
+
+}  // namespace
+
+std::size_t FieldSpec::Width() const {
+  if (kind == Kind::kString) return width;
+  return static_cast<std::size_t>(intPositions) + (hasPoint ? 1 + decimals : 0);
+}
+
+void SetPrintFormat(std::string_view formatText) {
+  PrintFormat& format = TheFormat();
+  format.text.assign(formatText);
+  format.remaining = format.text.size();
+  format.pending.reset();
+  format.fieldSeen = false;
   Statement().formatActive = true;
 }
-void PrintFormattedItem(const PrintValue&) {
-  RaiseError(5);
+
+void ScanToNextField(PrintFormat& format, OutputTarget& target) {
+  format.pending.reset();
+  const std::string_view text = format.text;
+  std::size_t pos = format.Position();
+  while (pos < text.size()) {
+    std::size_t end = pos;
+    std::optional<FieldSpec> field = ReadNumericField(text, pos, end);
+    if (!field) field = ReadStringField(text, pos, end);
+    if (field) {
+      format.remaining = text.size() - end;
+      format.pending = field;
+      format.fieldSeen = true;
+      return;
+    }
+    target.WriteChar(static_cast<unsigned char>(text[pos]));
+    ++pos;
+    format.remaining = text.size() - pos;
+  }
 }
-std::string FormatNumericField(const PrintValue&, const FieldSpec&) {
-  return {};
+
+void PrintFormattedItem(const PrintValue& item) {
+  PrintFormat& format = TheFormat();
+  OutputTarget& target = CurrentTarget();
+  if (!format.pending) {
+    // A new pass: the literals before the first field are written now.
+    if (format.text.empty()) RaiseError(kIllegalFunctionCall);
+    format.remaining = format.text.size();
+    format.fieldSeen = false;
+    ScanToNextField(format, target);
+    if (!format.fieldSeen) RaiseError(kIllegalFunctionCall);  // all literals, no field
+  }
+  const FieldSpec field = *format.pending;
+  const bool isString = item.kind == ItemKind::kString;
+  if ((field.kind == FieldSpec::Kind::kString) != isString) RaiseError(kTypeMismatch);
+  target.WriteString(isString ? FormatStringField(item.text, field)
+                              : FormatNumericField(item, field));
+  ScanToNextField(format, target);
 }
-std::string FormatStringField(std::string_view, const FieldSpec&) {
-  return {};
+
+std::string FormatNumericField(const PrintValue& value, const FieldSpec& field) {
+  if (value.kind == ItemKind::kString) RaiseError(kTypeMismatch);
+  const bool isInt16 = value.kind == ItemKind::kInt16;
+  // A Real zero of either sign is not negative.
+  const bool negative = isInt16 ? value.int16 < 0 : value.real < 0;
+  const Digits exact = isInt16 ? Int16Digits(value.int16) : DecimalDigits(value.real);
+  const int positions = field.intPositions;
+  const int decimals = field.hasPoint ? field.decimals : 0;
+
+  const Digits m = RoundAtDecimals(exact, decimals);
+  const int integerDigits = IsZero(m) ? 0 : std::max(0, m.exponent + m.count);
+  const int needed = integerDigits + (negative ? 1 : 0);
+
+  std::string out;
+  if (needed <= positions) {
+    // A magnitude below 1 shows a "0" before the point when there is room.
+    const bool leadingZero = integerDigits == 0 && needed < positions;
+    out.append(static_cast<std::size_t>(positions - needed - (leadingZero ? 1 : 0)), ' ');
+    if (negative) out += '-';
+    if (leadingZero) out += '0';
+  } else if (needed - positions <= 4) {
+    out += '%';
+    if (negative) out += '-';
+  } else {
+    // Far too wide: an exponential form with one digit fewer than the field
+    // has positions. Fields narrower than 2 positions still show one digit.
+    return ExponentialField(exact, negative, std::max(positions - 1, 1), decimals, field.hasPoint);
+  }
+  for (int place = integerDigits - 1; place >= 0; --place) out += DigitAtPlace(m, place);
+  if (field.hasPoint) {
+    out += '.';
+    for (int place = -1; place >= -decimals; --place) out += DigitAtPlace(m, place);
+  }
+  return out;
+}
+
+std::string FormatStringField(std::string_view text, const FieldSpec& field) {
+  if (text.size() >= field.width) return std::string(text.substr(0, field.width));
+  std::string out(text);
+  out.append(field.width - text.size(), ' ');
+  return out;
 }
 
 }  // namespace pepchain::textio

@@ -1,11 +1,24 @@
 // Fixed-field formatting: a formatted print statement lays its items into the
 // fields of a format text ("####.###", "ATOM    ### \ \") and copies the
 // literal characters around them.
+//
+// A format is a template. "#" runs, with an optional point and "#" after it,
+// are numeric fields; a backslash, blanks and a second backslash are a string
+// field; every other character is a literal, copied to the statement's target
+// when the scan passes it. Each item fills the next field; an item beyond the
+// last field starts the format again from its first character.
+//
+//   SetPrintFormat("  GLY   ###    ");
+//   PrintItem(PrintValue::Number(Real{2.0f}), Separator::kNothing);
+// writes "  GLY     2    " (the four trailing blanks included).
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "textio/output_target.hpp"
 #include "textio/print.hpp"
 
 namespace pepchain::textio {
@@ -14,21 +27,57 @@ namespace pepchain::textio {
 struct FieldSpec {
   enum class Kind { kNumeric, kString };
   Kind kind = Kind::kNumeric;
-  int intPositions = 0;  // "#" before the point
-  bool hasPoint = false;
-  int decimals = 0;  // "#" after the point
-  int width = 0;     // string fields: 2 plus the blanks between the backslashes
+  int intPositions = 0;   // numeric: "#" before the point (0 for ".##")
+  bool hasPoint = false;  // numeric
+  int decimals = 0;       // numeric: "#" after the point, 0 without a point
+  std::size_t width = 0;  // string: 2 plus the blanks between the backslashes
+
+  // The characters the field occupies in the format: 3 for "###", 8 for
+  // "####.###", 3 for "\ \".
+  std::size_t Width() const;
 };
 
-// Puts a format in force for the current statement. Writes nothing.
+// The format state of the formatted statement in progress. There is one, and
+// SetPrintFormat replaces it whole, so nothing of an earlier statement (a
+// field left pending by a statement with fewer items than fields) survives.
+struct PrintFormat {
+  std::string text;                  // private copy of the format text
+  std::size_t remaining = 0;         // characters of `text` not yet consumed
+  std::optional<FieldSpec> pending;  // the field the next item fills
+  bool fieldSeen = false;            // the current pass has reached a field
+
+  std::size_t Position() const { return text.size() - remaining; }
+};
+
+// Puts `formatText` in force for the current statement: copies it, sets the
+// scan to its start with no field pending, and marks the statement formatted
+// (EndStatement takes it out of force). Writes nothing.
 void SetPrintFormat(std::string_view formatText);
 
+// Scans `format` from its position: writes each literal to `target` as it
+// passes and stops after the next field, which becomes pending, or at the end
+// of the text, leaving nothing pending. "ab##.#c" from the start writes "ab"
+// and leaves a field of 2 positions and 1 decimal pending with 1 character
+// remaining. A numeric field of more than 24 positions raises error 5 once
+// the literals before it are written.
+void ScanToNextField(PrintFormat& format, OutputTarget& target);
+
 // Fills the next field with an item (PrintItem calls it while a format is in
-// force), writing the literals before and after the field.
+// force), writing the literals before the field and those after it up to the
+// next field or the end of the format. Errors: 5 for an empty format or one
+// without a field, 13 for an item of the wrong kind for its field.
 void PrintFormattedItem(const PrintValue& item);
 
-// The text of one field: FormatNumericField(Real 2.0625, "####.###") -> "   2.063".
-std::string FormatNumericField(const PrintValue& value, const FieldSpec& spec);
-std::string FormatStringField(std::string_view text, const FieldSpec& spec);
+// The text of a numeric field for an Int16 or Real: right-aligned, rounded
+// half away from zero at the field's last place, exactly the field's width
+// when it fits and marked with a leading "%" when not.
+//   Real 2.0625 in "####.###" -> "   2.063"; Int16 1000 in "###" -> "%1000";
+//   Real 1e8 in "####.###" -> "% 100.000E+06".
+// A string item raises error 13.
+std::string FormatNumericField(const PrintValue& value, const FieldSpec& field);
+
+// The text of a string field: left-aligned and padded with blanks, or cut to
+// the field's width. "NA" in "\ \" -> "NA "; "ABCDE" -> "ABC".
+std::string FormatStringField(std::string_view text, const FieldSpec& field);
 
 }  // namespace pepchain::textio

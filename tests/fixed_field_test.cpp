@@ -1,0 +1,347 @@
+// Formatted print statements: literals, fields, rounding, overflow marks and
+// the errors of a bad format, compared byte for byte.
+#include "textio/fixed_field.hpp"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "textio/errors.hpp"
+#include "textio/statement.hpp"
+
+namespace pepchain::textio {
+namespace {
+
+// A print target that keeps every byte. Its width of 80 shows that formatted
+// items get no fit check.
+class CaptureTarget : public OutputTarget {
+ public:
+  std::string bytes;
+
+  int Column() const override { return column_; }
+  int LineWidth() const override { return 80; }
+  void WriteLineEnd() override {
+    bytes += "\r\n";
+    column_ = 0;
+  }
+  void WriteChar(unsigned char c) override {
+    bytes += static_cast<char>(c);
+    ++column_;
+  }
+
+ private:
+  int column_ = 0;
+};
+
+PrintValue I(int v) {
+  return PrintValue::Number(static_cast<Int16>(v));
+}
+PrintValue R(float v) {
+  return PrintValue::Number(Real{v});
+}
+PrintValue S(const char* s) {
+  return PrintValue::Text(s);
+}
+
+class FixedFieldTest : public ::testing::Test {
+ protected:
+  void SetUp() override { AbandonStatement(); }
+  void TearDown() override { AbandonStatement(); }
+
+  // One formatted statement on `out`: the format, each item followed by
+  // nothing, then the end of the statement.
+  static void Formatted(CaptureTarget& out, const char* format,
+                        std::initializer_list<PrintValue> items) {
+    Statement().target = &out;
+    SetPrintFormat(format);
+    for (const PrintValue& item : items) PrintItem(item, Separator::kNothing);
+    EndStatement();
+  }
+  static std::string Formatted(const char* format, std::initializer_list<PrintValue> items) {
+    CaptureTarget out;
+    Formatted(out, format, items);
+    return out.bytes;
+  }
+};
+
+TEST_F(FixedFieldTest, CoordinateColumn) {
+  struct Case {
+    float value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.0f, "   0.000"},
+      {-0.0f, "   0.000"},  // a Real zero of either sign is not negative
+      {1.0157f, "   1.016"},
+      {-12.3456f, " -12.346"},
+      {0.123f, "   0.123"},
+      {-0.123f, "  -0.123"},
+      {0.0004f, "   0.000"},
+      {-0.0004f, "  -0.000"},  // the sign stays on a magnitude rounded to zero
+      {0.0005f, "   0.001"},
+      {1e-30f, "   0.000"},  // every digit far below the last place
+      {-1e-30f, "  -0.000"},
+      {2.0625f, "   2.063"},  // exact half: away from zero
+      {-2.0625f, "  -2.063"},
+      {2.0005f, "   2.000"},    // held as 2.00049996...
+      {999.9995f, "1000.000"},  // the carry fills the field exactly
+      {-999.9995f, "%-1000.000"},
+      {1234.5678f, "1234.568"},
+      {9999.999f, "9999.999"},
+      {10000.0f, "%10000.000"},
+      {12345678.0f, "%12345678.000"},
+      {100000000.0f, "% 100.000E+06"},
+      {-10000000.0f, "%-100.000E+05"},
+      {999999552.0f, "% 100.000E+07"},  // the rounding carries into a new digit
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Formatted("####.###", {R(c.value)}), c.text) << c.value;
+  }
+}
+
+TEST_F(FixedFieldTest, ThreePositionsInt16AndReal) {
+  struct Case {
+    PrintValue value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {I(1), "  1"},      {I(100), "100"},   {I(1000), "%1000"},     {I(-5), " -5"},
+      {I(-100), "%-100"}, {I(0), "  0"},     {I(-32768), "%-32768"}, {R(0.5f), "  1"},
+      {R(2.5f), "  3"},   {R(0.49f), "  0"}, {R(-0.4f), " -0"},      {R(999.5f), "%1000"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = FormatNumericField(c.value, FieldSpec{FieldSpec::Kind::kNumeric, 3});
+    EXPECT_EQ(text, c.text) << c.text;
+  }
+}
+
+TEST_F(FixedFieldTest, Int16AndRealOfTheSameWholeValueAgree) {
+  const char* formats[] = {"###", "####.###", "#", "##", ".##", "##.", "#########"};
+  const int values[] = {0,   1,   -1,   9,    -9,    10,     99,    -99,
+                        100, 999, -999, 1000, 12345, -12345, 32767, -32768};
+  for (const char* format : formats) {
+    for (int v : values) {
+      EXPECT_EQ(Formatted(format, {I(v)}), Formatted(format, {R(static_cast<float>(v))}))
+          << format << " " << v;
+    }
+  }
+}
+
+// Fields narrower than those of the program: no "0" when the point takes the
+// first position, and an exponential form that keeps one digit.
+TEST_F(FixedFieldTest, NarrowFields) {
+  struct Case {
+    const char* format;
+    PrintValue value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {".##", R(0.5f), ".50"},
+      {".##", R(-0.5f), "%-.50"},
+      {".##", R(5.0f), "%5.00"},
+      {".##", R(99999.0f), "% 1.00E+05"},
+      {"#", I(0), "0"},
+      {"#", I(-1), "%-1"},
+      {"#", R(123456.0f), "% 1E+05"},
+      {"##", R(-99999.0f), "%-99999"},
+      {"##", R(-999999.0f), "%-1E+06"},
+      {"##.", R(12.4f), "12."},
+      {"##.", R(-0.2f), "-0."},
+      {"##.", I(25152), "%25152."},
+      {"##.", R(1234567.0f), "% 1.E+06"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Formatted(c.format, {c.value}), c.text) << c.format << " " << c.text;
+  }
+}
+
+TEST_F(FixedFieldTest, WholeStatements) {
+  struct Case {
+    const char* format;
+    std::initializer_list<PrintValue> items;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"ATOM    ### \\ \\", {I(1), S(" N ")}, "ATOM      1  N "},
+      {"ATOM    ### \\ \\", {I(12), S(" CA")}, "ATOM     12  CA"},
+      {"ATOM    ### \\ \\", {I(1000), S(" N ")}, "ATOM    %1000  N "},
+      {"ATOM    ### \\ \\", {I(7), S("NA")}, "ATOM      7 NA "},     // padded
+      {"ATOM    ### \\ \\", {I(7), S("ABCDE")}, "ATOM      7 ABC"},  // cut
+      {"  GLY   ###    ", {R(1.0f)}, "  GLY     1    "},             // the trailing blanks too
+      {"  GLY   ###    ", {R(18.0f)}, "  GLY    18    "},
+      // More items than fields: the format starts again, leading literals included.
+      {"###", {I(1), I(22), I(333)}, "  1 22333"},
+      {"<##>", {I(1), I(2)}, "< 1>< 2>"},
+      // Fewer items than fields: the output stops after the literals that
+      // follow the last item.
+      {"ATOM    ### \\ \\", {I(1)}, "ATOM      1 "},
+      {"a##b##c", {I(5)}, "a 5b"},
+      // Literals: a point without "#" after it, an unclosed backslash, the
+      // characters with no meaning in this system's formats.
+      {"x. ##", {I(3)}, "x.  3"},
+      {"\\x\\ #", {I(3)}, "\\x\\ 3"},
+      {"!&+_$$**#^^^^-", {I(4)}, "!&+_$$**4^^^^-"},
+      {"#,##", {I(1), I(23), I(4)}, "1,234,"},
+      {"\\\\|", {S("xyz")}, "xy|"},
+      {"\\   \\.", {S("")}, "     ."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Formatted(c.format, c.items), c.bytes) << c.format;
+  }
+}
+
+// The five formatted statements of an ATOM record and the plain text that
+// closes it make one line of 66 characters.
+TEST_F(FixedFieldTest, CoordinateRecord) {
+  CaptureTarget out;
+  Formatted(out, "ATOM    ### \\ \\", {I(5), S(" N ")});
+  Formatted(out, "  GLY   ###    ", {R(2.0f)});
+  Formatted(out, "####.###", {R(1.0157f)});
+  Formatted(out, "####.###", {R(-12.3456f)});
+  Formatted(out, "####.###", {R(0.0f)});
+  Statement().target = &out;
+  PrintItem(S("  1.00  0.00"), Separator::kLineEnd);
+  EXPECT_EQ(out.bytes, "ATOM      5  N   GLY     2       1.016 -12.346   0.000  1.00  0.00\r\n");
+  EXPECT_EQ(out.bytes.size(), 66u + 2u);
+}
+
+// A formatted item is written without a fit check even at the end of a line,
+// and the end of the statement takes the format out of force.
+TEST_F(FixedFieldTest, FormatHoldsForOneStatement) {
+  CaptureTarget out;
+  Statement().target = &out;
+  PrintItem(S(std::string(76, '.').c_str()), Separator::kNothing);
+  EndStatement();
+  Formatted(out, "####.###", {R(2.0625f)});
+  EXPECT_EQ(out.bytes, std::string(76, '.') + "   2.063");
+
+  // The line end after the last item ends the statement too.
+  out.bytes.clear();
+  Statement().target = &out;
+  SetPrintFormat("[###]");
+  PrintItem(I(7), Separator::kLineEnd);
+  Statement().target = &out;
+  PrintItem(I(7), Separator::kNothing);
+  EXPECT_EQ(out.bytes, "[  7]\r\n 7 ");
+}
+
+// A statement that stopped with a field pending leaves nothing to the next:
+// each starts at the beginning of its own format.
+TEST_F(FixedFieldTest, PendingFieldIsDroppedAtTheEndOfTheStatement) {
+  CaptureTarget out;
+  Formatted(out, "ATOM    ### \\ \\", {I(1)});
+  Formatted(out, "ATOM    ### \\ \\", {I(12), S(" CA")});
+  Formatted(out, "a##b\\ \\c", {I(3)});
+  Formatted(out, "####.###", {R(1.5f)});
+  EXPECT_EQ(out.bytes, "ATOM      1 ATOM     12  CAa 3b   1.500");
+}
+
+TEST_F(FixedFieldTest, ScanStopsAfterEachField) {
+  struct Case {
+    const char* text;
+    const char* literals;
+    bool hasField;
+    FieldSpec::Kind kind;
+    int intPositions;
+    bool hasPoint;
+    int decimals;
+    std::size_t width;
+    std::size_t remaining;
+  };
+  using K = FieldSpec::Kind;
+  const Case cases[] = {
+      {"ab##.#c", "ab", true, K::kNumeric, 2, true, 1, 4, 1},
+      {".#", "", true, K::kNumeric, 0, true, 1, 2, 0},
+      {"##.", "", true, K::kNumeric, 2, true, 0, 3, 0},
+      {"#..#", "", true, K::kNumeric, 1, true, 0, 2, 2},
+      {"x.y", "x.y", false, K::kNumeric, 0, false, 0, 0, 0},
+      {"\\  \\z", "", true, K::kString, 0, false, 0, 4, 1},
+      {"\\\\", "", true, K::kString, 0, false, 0, 2, 0},
+      {"\\ a\\\\", "\\ a", true, K::kString, 0, false, 0, 2, 0},  // "\ a" are literals
+      {"\\ ", "\\ ", false, K::kNumeric, 0, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    CaptureTarget out;
+    PrintFormat format;
+    format.text = c.text;
+    format.remaining = format.text.size();
+    ScanToNextField(format, out);
+    EXPECT_EQ(out.bytes, c.literals) << c.text;
+    ASSERT_EQ(format.pending.has_value(), c.hasField) << c.text;
+    EXPECT_EQ(format.fieldSeen, c.hasField) << c.text;
+    EXPECT_EQ(format.remaining, c.remaining) << c.text;
+    if (!c.hasField) continue;
+    EXPECT_EQ(format.pending->kind, c.kind) << c.text;
+    EXPECT_EQ(format.pending->intPositions, c.intPositions) << c.text;
+    EXPECT_EQ(format.pending->hasPoint, c.hasPoint) << c.text;
+    EXPECT_EQ(format.pending->decimals, c.decimals) << c.text;
+    EXPECT_EQ(format.pending->Width(), c.width) << c.text;
+  }
+}
+
+TEST_F(FixedFieldTest, FieldOfTwentyFourPositionsIsTheWidest) {
+  const std::string widest = std::string(3, '#') + "." + std::string(20, '#');
+  EXPECT_EQ(Formatted(widest.c_str(), {R(2.0625f)}), "  2.06250000000000000000");
+  const std::string allIntegers(24, '#');
+  EXPECT_EQ(Formatted(allIntegers.c_str(), {I(-5)}), std::string(22, ' ') + "-5");
+}
+
+// Each failure raises its error in the statement's line, after the bytes
+// that the statement had written until then.
+TEST_F(FixedFieldTest, Failures) {
+  const std::string wide = "x" + std::string(25, '#');
+  const std::string wideWithPoint = "x###." + std::string(21, '#');
+  const std::string wideAfterItem = "#y" + std::string(3, '#') + "." + std::string(21, '#');
+  struct Case {
+    std::string format;
+    PrintValue item;
+    int error;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"", I(1), 5, ""},
+      {"abc", I(1), 5, "abc"},
+      {"a.b\\x", S("s"), 5, "a.b\\x"},
+      {wide, I(1), 5, "x"},
+      {wideWithPoint, R(1.0f), 5, "x"},
+      {wideAfterItem, I(1), 5, "1y"},  // in the scan after the item
+      {"ab###", S("s"), 13, "ab"},
+      {"ab\\ \\", I(1), 13, "ab"},
+      {"ab\\ \\", R(1.0f), 13, "ab"},
+  };
+  for (const Case& c : cases) {
+    AbandonStatement();
+    SetStatementLine(2635);
+    CaptureTarget out;
+    Statement().target = &out;
+    SetPrintFormat(c.format);
+    try {
+      PrintItem(c.item, Separator::kNothing);
+      ADD_FAILURE() << "no error for \"" << c.format << "\"";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.number, c.error) << c.format;
+      EXPECT_EQ(e.line, 2635) << c.format;
+    }
+    EXPECT_EQ(out.bytes, c.written) << c.format;
+  }
+}
+
+// A second item in a format whose only field is a string: the new pass
+// writes the leading literals again before the type check fails.
+TEST_F(FixedFieldTest, TypeMismatchOnAReusedFormat) {
+  CaptureTarget out;
+  Statement().target = &out;
+  SetPrintFormat("<\\ \\>");
+  PrintItem(S("ab"), Separator::kNothing);
+  try {
+    PrintItem(I(1), Separator::kNothing);
+    ADD_FAILURE() << "no error";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.number, 13);
+  }
+  EXPECT_EQ(out.bytes, "<ab ><");
+}
+
+}  // namespace
+}  // namespace pepchain::textio
