@@ -44,13 +44,14 @@ bool CloseAllReportingFailures(int line) {
   }
 }
 
+bool normalEndDone = false;
+
 // Runs the program and carries out the ending that stopped it.
 void RunToAnEnding(void (*program)()) {
+  normalEndDone = false;
   try {
     program();
-    EndProgram();
-  } catch (const NormalEnding&) {
-    if (CloseAllReportingFailures(StatementLine())) ExitKeyWait();
+    if (!normalEndDone) EndProgram();
   } catch (const RunTimeError& error) {
     AbandonStatement();
     Term().WriteStdout(ErrorReport(error.number, error.line));
@@ -69,7 +70,8 @@ void RunToAnEnding(void (*program)()) {
 
 void EndProgram() {
   SetStatementLine(300);
-  throw NormalEnding{};
+  if (CloseAllReportingFailures(StatementLine())) ExitKeyWait();
+  normalEndDone = true;
 }
 
 void EndOnBreak() {

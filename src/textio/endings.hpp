@@ -2,18 +2,22 @@
 // error and the end on the break key. Each closes every channel, restores the
 // terminal and leaves with exit status 0.
 //
-// The endings unwind the program by exceptions: EndProgram and EndOnBreak
-// throw, RaiseError throws a RunTimeError, and RunWithEndings, at the bottom of
-// the call stack, carries out the ending that reached it.
+// The error and break endings unwind the program by exceptions: RaiseError
+// throws a RunTimeError, EndOnBreak a BreakEnding, and RunWithEndings, at the
+// bottom of the call stack, carries out the ending that reached it. The
+// normal end is the program's last call and throws nothing: a run that ends
+// normally never pays for unwinding.
 #pragma once
 
 namespace pepchain::textio {
 
-struct NormalEnding {};
 struct BreakEnding {};
 
-// The normal end (line 300). Never returns.
-[[noreturn]] void EndProgram();
+// The normal end (line 300): closes every channel (a failure is reported and
+// followed by the exit key wait). It is the program's last call: it returns
+// only so that the program unwinds to RunWithEndings, which puts the terminal
+// back; nothing of the program runs after it.
+void EndProgram();
 // The break key at a prompt; the editor has put the cursor after the typed
 // text. Never returns.
 [[noreturn]] void EndOnBreak();
