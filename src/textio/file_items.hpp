@@ -51,7 +51,7 @@ class ItemByteSource {
 // comma or line end. A line feed inside an item stays in the text (a carriage
 // return right after it is dropped), null bytes are dropped.
 // Raises 62 when only spaces, or nothing, are left.
-//   "  12 , 3\r\n" -> "12", leaving "3\r\n";  "\r\n" -> "";  "2\n3\n" -> "2\n3\n".
+//   "  12 , 3\r\n" -> "12", leaving " 3\r\n";  "\r\n" -> "";  "2\n3\n" -> "2\n3\n".
 std::string ReadItemText(ItemByteSource& source);
 
 // Converts an item text to the variable's type (Real or Int16): decimal,
