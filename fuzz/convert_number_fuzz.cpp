@@ -7,8 +7,13 @@
 //   2: a decimal number built from the bytes, compared with a correctly
 //      rounding library conversion: the system's roundings may differ from it,
 //      but never by more than one Real.
-// Built outside the project's CMake (see the build line in the report of the
-// change that added it): clang++ -std=c++20 -fsanitize=fuzzer,address,undefined.
+// Built outside the project's CMake, from the repository's top directory:
+//   clang++ -std=c++20 -O1 -g -ffp-contract=off -fno-fast-math \
+//     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Isrc \
+//     fuzz/convert_number_fuzz.cpp src/textio/*.cpp src/backbone/*.cpp \
+//     src/platform/*.cpp -o convert_number_fuzz
+//   mkdir -p corpus && cp fuzz/corpus/convert_number/* corpus/
+//   ./convert_number_fuzz -max_total_time=170 corpus
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
