@@ -375,7 +375,7 @@ TEST(ConvertNumberTest, ReferenceKnowsItsPowers) {
   EXPECT_EQ(ReferenceReal(123450000000000000, -15), 123.45f);
 }
 
-// Inputs where the specified roundings give another Real than a correctly
+// Inputs where the system's roundings give another Real than a correctly
 // rounding conversion (strtof, used here only to show that the cases differ).
 struct RoundingCase {
   std::string text;
