@@ -1,0 +1,198 @@
+// Reading numeric items: the item text and its delimiters, the reading
+// position carried from one read to the next, the end of the data, and the
+// channel check of a file input statement.
+#include "textio/file_items.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "textio/errors.hpp"
+#include "textio/input_item.hpp"
+#include "textio/statement.hpp"
+
+namespace pepchain::textio {
+namespace {
+
+// The data of a channel held in a string.
+class StringSource final : public ItemByteSource {
+ public:
+  explicit StringSource(std::string data, bool namedDevice = false)
+      : data_(std::move(data)), namedDevice_(namedDevice) {}
+
+  int PeekByte() override {
+    return position_ < data_.size() ? static_cast<unsigned char>(data_[position_]) : kEndOfData;
+  }
+  void TakeByte() override {
+    ASSERT_LT(position_, data_.size()) << "took a byte past the end of the data";
+    ++position_;
+  }
+  bool IsNamedDevice() const override { return namedDevice_; }
+
+  std::string Rest() const { return data_.substr(position_); }
+
+ private:
+  std::string data_;
+  std::size_t position_ = 0;
+  bool namedDevice_;
+};
+
+constexpr int kInputPastEndOfFile = 62;
+constexpr int kBadFileNameOrNumber = 52;
+
+// One read: the item text and what it leaves for the next read.
+struct ItemCase {
+  std::string data;
+  bool namedDevice;
+  std::string text;
+  std::string rest;
+};
+
+const std::vector<ItemCase> kItemCases = {
+    {"2\r\n3", false, "2", "3"},
+    {"  12 , 3\r\n", false, "12", " 3\r\n"},
+    {"1,,2", false, "1", ",2"},
+    {",2", false, "", "2"},     // an empty item at a comma
+    {"\r\n5", false, "", "5"},  // an empty item at a line end
+    {"\r5", false, "", "5"},    // a carriage return alone ends the line
+    {"\r\r\n", false, "", "\r\n"},
+    {"7", false, "7", ""},  // the last item needs no line end
+    {"7   ", false, "7", ""},
+    {"5 X", false, "5", "X"},     // after a space, other characters stay
+    {"5   ,X", false, "5", "X"},  // spaces, then one comma
+    {"5 ,,X", false, "5", ",X"},
+    {"5  \r\nX", false, "5", "X"},  // spaces, then one line end
+    {"5 \r\r\n", false, "5", "\r\n"},
+    {"5 \n6", false, "5", "\n6"},    // a line feed after the spaces stays
+    {"5,\r\n", false, "5", "\r\n"},  // after a comma nothing more is taken
+    // A line feed does not end an item; a carriage return right after it is
+    // dropped and the item goes on.
+    {"2\n3\n", false, "2\n3\n", ""},
+    {"2\n\r3\r\n4", false, "2\n3", "4"},
+    {"\n\r\n7,8", false, "\n\n7", "8"},
+    {"1\n\r\r\n2", false, "1\n", "2"},  // only the first carriage return is dropped
+    // Null bytes are dropped; tabs, quotes and every other byte stay.
+    {std::string("1\0"
+                 "2,",
+                 4),
+     false, "12", ""},
+    {std::string("\0,5", 3), false, "", "5"},
+    {"1\t2 3", false, "1\t2", "3"},
+    {"\"5\",6", false, "\"5\"", "6"},
+    {"\xff\x1a"
+     "9",
+     false,
+     "\xff\x1a"
+     "9",
+     ""},
+    // A named device ends a line with the carriage return alone.
+    {"5\r\n6", true, "5", "\n6"},
+    {"5 \r\n6", true, "5", "\n6"},
+    {"\r\n", true, "", "\n"},
+    {"1\n\r2", true, "1\n2", ""},
+};
+
+TEST(ReadItemTextTest, TextAndWhatStays) {
+  for (const ItemCase& c : kItemCases) {
+    StringSource source(c.data, c.namedDevice);
+    EXPECT_EQ(ReadItemText(source), c.text) << "data \"" << c.data << "\"";
+    EXPECT_EQ(source.Rest(), c.rest) << "data \"" << c.data << "\"";
+  }
+}
+
+// Reads items until the end of the data, one statement each, and returns
+// their texts; the last read must fail with "Input past end of file".
+std::vector<std::string> ReadAllItems(const std::string& data, bool namedDevice = false) {
+  StringSource source(data, namedDevice);
+  std::vector<std::string> items;
+  for (int read = 0; read < 100; ++read) {
+    try {
+      items.push_back(ReadItemText(source));
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.number, kInputPastEndOfFile) << "data \"" << data << "\"";
+      EXPECT_EQ(source.Rest(), "") << "data \"" << data << "\"";
+      return items;
+    }
+  }
+  ADD_FAILURE() << "no end of data in \"" << data << "\"";
+  return items;
+}
+
+TEST(ReadItemTextTest, PositionCarriesAcrossReads) {
+  using Items = std::vector<std::string>;
+  const Items model = {"2", "3", "3", "1", "-57", "-47", "2", "-57", "-47", "3", "-57", "-47"};
+  EXPECT_EQ(ReadAllItems("2\r\n3\r\n3\r\n1,-57,-47\r\n2,-57,-47\r\n3,-57,-47\r\n"), model);
+  EXPECT_EQ(ReadAllItems("2 3 3 1 -57 -47 2 -57 -47 3 -57 -47"), model);
+  EXPECT_EQ(ReadAllItems("2\r3\r3\r1,-57,-47\r2,-57,-47\r3,-57,-47\r"), model);
+  EXPECT_EQ(ReadAllItems("1, -57 ,-47\r\n"), (Items{"1", "-57", "-47"}));
+  EXPECT_EQ(ReadAllItems("1,,2"), (Items{"1", "", "2"}));
+  EXPECT_EQ(ReadAllItems("1,\r\n2"),
+            (Items{"1", "", "2"}));  // the comma ends 1, the line end is empty
+  // Blank lines are empty items; lines ended by a line feed alone run together.
+  EXPECT_EQ(ReadAllItems("\r\n\r\n  \r\n"), (Items{"", "", ""}));
+  EXPECT_EQ(ReadAllItems("2\n3\n"), (Items{"2\n3\n"}));
+  EXPECT_EQ(ReadAllItems("5   "), (Items{"5"}));
+  EXPECT_EQ(ReadAllItems("   "), (Items{}));
+  EXPECT_EQ(ReadAllItems(""), (Items{}));
+  // On a named device the line feed after a line end starts the next item.
+  EXPECT_EQ(ReadAllItems("1\r\n2\r\n", true), (Items{"1", "\n2", "\n"}));
+}
+
+TEST(ReadItemTextTest, EndOfDataReportsTheStatementLine) {
+  SetStatementLine(650);
+  StringSource source("  ");
+  try {
+    ReadItemText(source);
+    FAIL() << "no error at the end of the data";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.number, kInputPastEndOfFile);
+    EXPECT_EQ(e.line, 650);
+  }
+  try {  // and again: the end of the data stays met
+    ReadItemText(source);
+    FAIL() << "no error at the end of the data";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.number, kInputPastEndOfFile);
+  }
+}
+
+// Each read of the model file's example, converted to its variable's type.
+TEST(ReadItemTextTest, ModelItemsConverted) {
+  StringSource source("2.0\r\n3\r\n3\r\n1,-57,-47\r\n\r\n");
+  EXPECT_EQ(ConvertNumber<Real>(ReadItemText(source)), 2.0f);
+  EXPECT_EQ(ConvertNumber<Int16>(ReadItemText(source)), 3);
+  EXPECT_EQ(ConvertNumber<Real>(ReadItemText(source)), 3.0f);
+  EXPECT_EQ(ConvertNumber<Real>(ReadItemText(source)), 1.0f);
+  EXPECT_EQ(ConvertNumber<Real>(ReadItemText(source)), -57.0f);
+  EXPECT_EQ(ConvertNumber<Real>(ReadItemText(source)), -47.0f);
+  EXPECT_EQ(ConvertNumber<Real>(ReadItemText(source)), 0.0f);  // the blank line
+  EXPECT_THROW(ReadItemText(source), RunTimeError);
+}
+
+int ErrorOf(void (*statement)()) {
+  try {
+    statement();
+  } catch (const RunTimeError& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+TEST(SelectInputChannelTest, NumbersWithoutAnInputChannel) {
+  AbandonStatement();
+  EXPECT_EQ(ErrorOf([] { SelectInputChannel(0); }), kBadFileNameOrNumber);
+  EXPECT_EQ(ErrorOf([] { SelectInputChannel(256); }), kBadFileNameOrNumber);
+  EXPECT_EQ(ErrorOf([] { SelectInputChannel(-1); }), kBadFileNameOrNumber);
+  EXPECT_EQ(ErrorOf([] { SelectInputChannel(2); }), kBadFileNameOrNumber);  // nothing open
+  EXPECT_EQ(Statement().inputSource.kind, InputSourceKind::kNone);
+  // An item without a selected channel has nowhere to come from.
+  EXPECT_EQ(ErrorOf([] {
+              Real r = 0;
+              InputItem(r);
+            }),
+            kBadFileNameOrNumber);
+}
+
+}  // namespace
+}  // namespace pepchain::textio
