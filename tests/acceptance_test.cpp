@@ -6,6 +6,7 @@
 // Model files and expected coordinate files live in tests/acceptance/.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "support/run_program.hpp"
@@ -42,6 +43,8 @@ struct AcceptanceCase {
   const char* outputName;     // the coordinate file the run leaves, or ""
   const char* outputFixture;  // its expected bytes (a fixture file), or "" for none expected
 };
+
+void PrintTo(const AcceptanceCase& c, std::ostream* os) { *os << c.name; }
 
 class AcceptanceTest : public ::testing::TestWithParam<AcceptanceCase> {};
 
