@@ -387,6 +387,21 @@ TEST_F(LineEditorTest, TheLabelLineMovesALineOffTheBottomRow) {
   EXPECT_EQ(screen.cursorColumn, static_cast<int>(all.size()) - 80);
 }
 
+TEST_F(LineEditorTest, EditLinePlacesKeysTypedAheadInBatches) {
+  FakeTerminal terminal(true, true);
+  Use(terminal);
+  terminal.typedAhead = true;
+  terminal.Type("abcdef");
+  terminal.Press(kKeyHome);
+  terminal.Press(kKeyInsert);
+  terminal.Type("XYZ\r");
+  EXPECT_EQ(EditLine(), "XYZabcdef");
+  // One redraw for the three inserted characters, none for each of them.
+  EXPECT_NE(terminal.screenBytes.find("XYZabcdef"), std::string::npos);
+  EXPECT_EQ(terminal.screenBytes.find("Xabcdef"), std::string::npos);
+  EXPECT_TRUE(terminal.shapes.empty()) << "no key was awaited";
+}
+
 TEST_F(LineEditorTest, EditLineShowsTheCursorOnlyWhileAKeyIsAwaited) {
   FakeTerminal terminal(true, true);
   Use(terminal);
@@ -419,7 +434,7 @@ TEST_F(LineEditorTest, RedirectedInputIsPlacedByteByByte) {
   EXPECT_EQ(EditLine(), std::string(254, 'x') + "y");
   // Each byte is its own placing: only the byte that does not fit rings.
   // Standard output then gets the line once, when it ends.
-  EXPECT_EQ(terminal.stdoutBytes, "\a" + std::string(254, 'x') + "y");
+  EXPECT_EQ(terminal.stdoutBytes, std::string("\a") + std::string(254, 'x') + "y");
   EXPECT_EQ(terminal.screenBytes, "");  // neither side is the console: no echo
 }
 

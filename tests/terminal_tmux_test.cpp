@@ -115,8 +115,8 @@ class TmuxPane {
     return WaitUntil([&] { return Cursor() == std::make_pair(column, row); });
   }
   template <typename Condition>
-  bool WaitUntil(Condition condition) const {
-    const auto limit = std::chrono::steady_clock::now() + kWaitLimit;
+  bool WaitUntil(Condition condition, std::chrono::steady_clock::duration wait = kWaitLimit) const {
+    const auto limit = std::chrono::steady_clock::now() + wait;
     while (std::chrono::steady_clock::now() < limit) {
       if (condition()) return true;
       std::this_thread::sleep_for(20ms);
@@ -154,12 +154,20 @@ class TerminalTmuxTest : public ::testing::Test {
     EXPECT_FALSE(pane.SettingsBefore().empty());
     EXPECT_EQ(pane.SettingsAfter(), pane.SettingsBefore());
   }
+  // Answers the exit key wait with `key`. Keys typed during the wait's short
+  // pause are discarded, so the key is sent again until the program ends.
+  static void PressAnyKey(const TmuxPane& pane, const std::string& key) {
+    const auto limit = std::chrono::steady_clock::now() + kWaitLimit;
+    do {
+      pane.Send(key);
+      if (pane.WaitUntil([&] { return pane.Ended(); }, 300ms)) return;
+    } while (std::chrono::steady_clock::now() < limit);
+  }
   // Ends the program at its prompt by the break and the exit key wait.
   static void BreakAndLeave(const TmuxPane& pane, int row) {
     pane.Send("C-c");
     ASSERT_TRUE(pane.WaitForRow(row + 1, "Hit any key to return to system"));
-    std::this_thread::sleep_for(400ms);  // past the wait's short pause
-    pane.Type("q");
+    PressAnyKey(pane, "q");
   }
 };
 
@@ -247,8 +255,7 @@ TEST_F(TerminalTmuxTest, EditingKeys) {
     return pane.Row(2).rfind("File not found in line 620 of module PEPCHAIN at address ", 0) == 0;
   }));
   EXPECT_TRUE(pane.WaitForRow(4, "Hit any key to return to system"));
-  std::this_thread::sleep_for(400ms);
-  pane.Send("Up");  // any key, an escape sequence too
+  PressAnyKey(pane, "Up");  // any key, an escape sequence too
   ExpectCleanEnd(pane);
 }
 
@@ -263,7 +270,7 @@ TEST_F(TerminalTmuxTest, TheBreakKeyEndsTheProgram) {
   EXPECT_EQ(pane.Row(0), "MODEL FILE? abc*Break*");
   std::this_thread::sleep_for(400ms);
   EXPECT_FALSE(pane.Ended()) << "the program waits for a key";
-  pane.Type("q");
+  PressAnyKey(pane, "q");
   ExpectCleanEnd(pane);
 }
 
