@@ -294,7 +294,8 @@ TEST_F(TerminalTmuxTest, CtrlTShowsTheLabelLineOnTheBottomRow) {
 
 TEST_F(TerminalTmuxTest, RedirectedOutputGetsThePromptAndTheLine) {
   TmuxPane pane(" > out.txt");
-  ASSERT_TRUE(pane.WaitUntil([&] { return !pane.File("pid.txt").empty(); }));
+  // The prompt in the file: the terminal is in raw mode by now.
+  ASSERT_TRUE(pane.WaitUntil([&] { return pane.File("out.txt") == "MODEL FILE? "; }));
   pane.Type("abc");
   EXPECT_TRUE(pane.WaitForRow(0, "abc"));  // the echo on the terminal
   pane.Send("Enter");
