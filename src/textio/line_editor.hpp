@@ -46,7 +46,7 @@ class LineEditor {
   //   Feed('a', false) on an empty line -> kEditing, the line is "a";
   //   Feed(13, false) -> kEntered, the cursor at the end of the line.
   // After kEntered, kBreak or kEndOfInput the cursor is at the end of the
-  // line and the editor takes no more keys.
+  // line; the caller ends the line there.
   EditOutcome Feed(int key, bool moreWaiting);
 
   const LineBuffer& Buffer() const { return line_; }
