@@ -3,7 +3,7 @@
 //
 // This is the narrow interface between the text layer and the host. The host's
 // implementation (posix_terminal.cpp) is the only code that touches termios;
-// tests put a scripted fake in its place (tests/support/fake_platform.hpp).
+// tests put a scripted fake in its place (tests/support/fake_terminal.hpp).
 #pragma once
 
 #include <string_view>
@@ -13,7 +13,9 @@ namespace pepchain::platform {
 // Key codes returned by Terminal::ReadKey. Codes 0 to 255 are the character
 // codes of the key table (what a key or its Ctrl combination produces, and
 // what a redirected input byte of that value is). PC keys without a character
-// code have codes from 256 on.
+// code have codes from 256 on. A character typed on the terminal beyond ASCII
+// (its keyboard sends UTF-8) is kKeyHostCharacter plus its Unicode code
+// point; the text layer maps it onto the PC character set.
 enum Key : int {
   kKeyEndOfInput = -1,  // redirected standard input has no more bytes
   kKeyUp = 256,
@@ -42,6 +44,7 @@ enum Key : int {
   kKeyCtrlF1 = kKeyShiftF1 + 12,
   kKeyAltF1 = kKeyCtrlF1 + 12,
   kKeyOther = kKeyAltF1 + 12,  // a key the program has no use for
+  kKeyHostCharacter = 1 << 24,
 };
 
 enum class CursorShape { kHidden, kUnderline, kHalfBlock };
@@ -78,6 +81,12 @@ class Terminal {
   // Rows of the screen (25 when it cannot be told); the bottom row holds the
   // function-key label line.
   virtual int ScreenRows() const = 0;
+  // Columns of the screen (80 when it cannot be told).
+  virtual int ScreenColumns() const { return 80; }
+  // Keeps the bottom row of the screen out of scrolling, for the function-key
+  // label line, or gives it back to the text area. The caller draws the row;
+  // Restore gives the row back and blanks it.
+  virtual void ReserveBottomRow(bool /*reserved*/) {}
 
   // Puts the terminal back exactly as it was found. Safe to call more than once.
   virtual void Restore() = 0;

@@ -12,6 +12,12 @@ platform::Terminal& Term() {
   return *platform::Current().terminal;
 }
 
+constexpr std::string_view kSaveCursor = "\0337";
+constexpr std::string_view kRestoreCursor = "\0338";
+
+// The cursor to the first column of row `row` (from 1), then that row blanked.
+std::string ToBlankRow(int row) { return "\033[" + std::to_string(row) + ";1H\033[2K"; }
+
 // The PC character set: glyphs of the control codes 0-31, then 127-255.
 constexpr const char* kLowGlyphs[32] = {" ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙",
                                         "♂", "♀", "♪", "♫", "☼", "►", "◄", "↕", "‼", "¶", "§",
@@ -38,26 +44,64 @@ std::string_view GlyphOf(unsigned char c) {
 
 void Screen::Put(unsigned char c) {
   Term().WriteScreen(GlyphOf(c));
-  if (++column_ == kWidth) LineEnd();
+  if (++column_ == kWidth) {
+    LineEnd();
+  } else {
+    pendingWrap_ = terminalWidth_ < kWidth && column_ % terminalWidth_ == 0;
+  }
 }
 
 void Screen::LineEnd() {
   Term().WriteScreen("\r\n");
   column_ = 0;
+  pendingWrap_ = false;
 }
 
 void Screen::MoveCursor(int rowDelta, int column) {
+  // A row of 80 takes `rowsPerRow` terminal rows; within it, column c lies on
+  // its terminal row c / width.
+  const int width = terminalWidth_;
+  const int rowsPerRow = (kWidth + width - 1) / width;
+  const int fromRow = column_ / width - (pendingWrap_ ? 1 : 0);
+  const int down = rowDelta * rowsPerRow + column / width - fromRow;
   std::string sequence;
-  if (rowDelta < 0) sequence += "\x1b[" + std::to_string(-rowDelta) + "A";
-  if (rowDelta > 0) sequence += "\x1b[" + std::to_string(rowDelta) + "B";
+  if (down < 0) sequence += "\x1b[" + std::to_string(-down) + "A";
+  if (down > 0) sequence += "\x1b[" + std::to_string(down) + "B";
   sequence += "\r";
-  if (column > 0) sequence += "\x1b[" + std::to_string(column) + "C";
+  if (column % width > 0) sequence += "\x1b[" + std::to_string(column % width) + "C";
   Term().WriteScreen(sequence);
   column_ = column;
+  pendingWrap_ = false;
 }
 
 void Screen::Control(std::string_view bytes) {
   Term().WriteScreen(bytes);
+}
+
+void Screen::SetTerminalWidth(int columns) {
+  terminalWidth_ = columns >= 1 && columns < kWidth ? columns : kWidth;
+}
+
+void Screen::DrawLabelLine(int rows) {
+  // Ten keys of 8 columns: the number, then the key's text (none is ever
+  // assigned) as a reverse-video field up to the column before the next key.
+  std::string bytes = std::string(kSaveCursor) + ToBlankRow(rows);
+  for (int key = 1; key <= 10 && 8 * key - 1 <= terminalWidth_; ++key) {
+    const std::string number = std::to_string(key);
+    bytes += number + "\x1b[7m" + std::string(7 - number.size(), ' ') + "\x1b[m";
+    if (key < 10) bytes += ' ';
+  }
+  bytes += kRestoreCursor;
+  Term().WriteScreen(bytes);
+}
+
+void Screen::BlankBottomRow(int rows) {
+  Term().WriteScreen(std::string(kSaveCursor) + ToBlankRow(rows) + std::string(kRestoreCursor));
+}
+
+void Screen::LeaveBottomRow() {
+  // Index (down one row, scrolling at the bottom), then up one row.
+  Term().WriteScreen("\033D\033[A");
 }
 
 Screen& TheScreen() {
@@ -108,6 +152,8 @@ void ConsoleTarget::Reset() {
   onScreen_ = Term().StdoutIsConsole();
   counter_ = 0;
   TheScreen().ResetColumn();
+  TheScreen().labelLineShown = false;
+  TheScreen().SetTerminalWidth(Term().ScreenColumns());
 }
 
 ConsoleTarget& Console() {
@@ -117,6 +163,31 @@ ConsoleTarget& Console() {
 
 void RingBell() {
   Term().WriteStdout("\a");
+}
+
+int PcCodeOf(char32_t codePoint) {
+  if (codePoint < 0x80 || codePoint > 0xFFFF) return -1;  // every PC glyph is in the basic plane
+  char utf8[3];
+  std::size_t n = 0;
+  if (codePoint < 0x800) {
+    utf8[n++] = static_cast<char>(0xC0 | (codePoint >> 6));
+  } else {
+    utf8[n++] = static_cast<char>(0xE0 | (codePoint >> 12));
+    utf8[n++] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+  }
+  utf8[n++] = static_cast<char>(0x80 | (codePoint & 0x3F));
+  const std::string_view glyph(utf8, n);
+  for (int c = 128; c <= 255; ++c) {
+    if (GlyphOf(static_cast<unsigned char>(c)) == glyph) return c;
+  }
+  return -1;
+}
+
+int ReadKeyboardKey() {
+  const int key = Term().ReadKey();
+  if (key < platform::kKeyHostCharacter) return key;
+  const int code = PcCodeOf(static_cast<char32_t>(key - platform::kKeyHostCharacter));
+  return code >= 0 ? code : platform::kKeyOther;
 }
 
 }  // namespace pepchain::textio

@@ -7,6 +7,9 @@
 // screen scrolls at the bottom). Each byte is drawn as its PC glyph, so that
 // every character takes exactly one cell whatever its code.
 //
+// On a terminal narrower than 80 columns each row of the model takes several
+// terminal rows; the cursor moves are worked out for that width.
+//
 // The console target writes to the screen when standard output is the
 // console, and otherwise to standard output as bytes, with CR LF line ends and
 // a column counter. Whether standard output is the console is taken from the
@@ -34,10 +37,29 @@ class Screen {
   void MoveCursor(int rowDelta, int column);
   // Bytes for the terminal that do not move the cursor (modes, colours).
   void Control(std::string_view bytes);
-  void ResetColumn() { column_ = 0; }
+  void ResetColumn() {
+    column_ = 0;
+    pendingWrap_ = false;
+  }
+  // The terminal's width in columns; only a width below 80 changes anything.
+  void SetTerminalWidth(int columns);
+
+  // The function-key label line on the bottom row (of `rows`): drawn with the
+  // key numbers, or blanked. The cursor stays where it is.
+  void DrawLabelLine(int rows);
+  void BlankBottomRow(int rows);
+  // When the cursor is on the bottom row, scrolls the screen up one row so
+  // that the cursor's row (moved with its text) is above it; elsewhere the
+  // cursor stays.
+  void LeaveBottomRow();
+  bool labelLineShown = false;  // hidden when the program starts
 
  private:
   int column_ = 0;
+  int terminalWidth_ = kWidth;  // the terminal's width, 80 at most
+  // A narrower terminal that has just filled a row keeps its cursor on that
+  // row until the next character.
+  bool pendingWrap_ = false;
 };
 
 Screen& TheScreen();
@@ -67,5 +89,14 @@ void RingBell();
 
 // The UTF-8 glyph of a byte on the PC screen ("A" for 65, "é" for 130).
 std::string_view GlyphOf(unsigned char c);
+
+// The PC character (128 to 255) whose glyph is the Unicode character
+// `codePoint` (130 for U+00E9 "é"), or -1 when the PC has no such character.
+int PcCodeOf(char32_t codePoint);
+
+// Reads one key from the installed terminal (a platform::Key code). A
+// character typed on the terminal beyond ASCII becomes its PC character, or
+// kKeyOther when the PC has none. Redirected input bytes stay as they are.
+int ReadKeyboardKey();
 
 }  // namespace pepchain::textio

@@ -1,0 +1,325 @@
+// The program on a real terminal: pepchain runs in a tmux pane of 80x25, keys
+// are sent to it and the pane is read back as a person would see it. Each
+// test checks that the terminal settings (stty -a) are the same before and
+// after the run, and the exit status.
+//
+// Every tmux server here has a socket name of its own, so that parallel runs
+// do not meet, and is killed at the end of its test. Every wait is bounded.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto kWaitLimit = 5s;
+
+bool TmuxInstalled() {
+  return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
+
+std::string Quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string UniqueName() {
+  static int counter = 0;
+  std::random_device random;
+  return "pepchain-test-" + std::to_string(random()) + "-" + std::to_string(++counter);
+}
+
+// One tmux server with one 80x25 pane that runs pepchain from a directory of
+// its own, between two `stty -a` and with its exit status written down.
+class TmuxPane {
+ public:
+  // `redirection`: appended to pepchain's command line (" > out.txt").
+  explicit TmuxPane(const std::string& redirection = "")
+      : socket_(UniqueName()), dir_(fs::temp_directory_path() / socket_) {
+    fs::create_directories(dir_);
+    std::ofstream script(dir_ / "run.sh");
+    script << "cd " << Quoted(dir_.string()) << " || exit 1\n"
+           << "stty -a > before.txt\n"
+           << "sh -c 'echo $$ > pid.txt; exec \"$0\"" << redirection << "' "
+           << Quoted(PEPCHAIN_BINARY) << "\n"
+           << "echo $? > status.new && mv status.new status.txt\n"
+           << "stty -a > after.txt\n"
+           << "exec sleep 600\n";
+    script.close();
+    Tmux("new-session -d -x 80 -y 25 " + Quoted("sh " + (dir_ / "run.sh").string()));
+  }
+  ~TmuxPane() {
+    Tmux("kill-server");
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string Tmux(const std::string& arguments) const {
+    const std::string command =
+        "env -u TMUX tmux -f /dev/null -L " + socket_ + " " + arguments + " 2>/dev/null";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      std::size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+      pclose(pipe);
+    }
+    return output;
+  }
+
+  // tmux key names ("Home", "C-c") or, with literal, text typed as it is.
+  void Send(const std::string& keys, bool literal = false) const {
+    Tmux("send-keys " + std::string(literal ? "-l " : "") + keys);
+  }
+  void Type(const std::string& text) const { Send(Quoted(text), true); }
+
+  std::vector<std::string> Rows() const {
+    std::vector<std::string> rows;
+    std::istringstream lines(Tmux("capture-pane -p"));
+    for (std::string line; std::getline(lines, line);) rows.push_back(line);
+    rows.resize(25);
+    return rows;
+  }
+  std::string Row(int r) const { return Rows()[static_cast<std::size_t>(r)]; }
+  std::pair<int, int> Cursor() const {  // column, row
+    std::istringstream at(Tmux("display -p '#{cursor_x} #{cursor_y}'"));
+    int x = -1, y = -1;
+    at >> x >> y;
+    return {x, y};
+  }
+
+  // Waits until the pane's row r reads `text`; false when it never does.
+  bool WaitForRow(int r, const std::string& text) const {
+    return WaitUntil([&] { return Row(r) == text; });
+  }
+  bool WaitForCursor(int column, int row) const {
+    return WaitUntil([&] { return Cursor() == std::make_pair(column, row); });
+  }
+  template <typename Condition>
+  bool WaitUntil(Condition condition, std::chrono::steady_clock::duration wait = kWaitLimit) const {
+    const auto limit = std::chrono::steady_clock::now() + wait;
+    while (std::chrono::steady_clock::now() < limit) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return condition();
+  }
+
+  // The exit status once pepchain has ended, or -1 when it has not in time.
+  int ExitStatus() const {
+    if (!WaitUntil([&] { return fs::exists(dir_ / "after.txt"); })) return -1;
+    return std::atoi(ReadFile(dir_ / "status.txt").c_str());
+  }
+  bool Ended() const { return fs::exists(dir_ / "after.txt"); }
+  std::string SettingsBefore() const { return ReadFile(dir_ / "before.txt"); }
+  std::string SettingsAfter() const { return ReadFile(dir_ / "after.txt"); }
+  std::string File(const std::string& name) const { return ReadFile(dir_ / name); }
+  int ProgramPid() const {
+    WaitUntil([&] { return !File("pid.txt").empty(); });
+    return std::atoi(File("pid.txt").c_str());
+  }
+
+ private:
+  std::string socket_;
+  fs::path dir_;
+};
+
+class TerminalTmuxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed: the terminal checks need it";
+  }
+  // The program ended with status 0 and left the terminal as it found it.
+  static void ExpectCleanEnd(const TmuxPane& pane) {
+    EXPECT_EQ(pane.ExitStatus(), 0);
+    EXPECT_FALSE(pane.SettingsBefore().empty());
+    EXPECT_EQ(pane.SettingsAfter(), pane.SettingsBefore());
+  }
+  // Answers the exit key wait with `key`. Keys typed during the wait's short
+  // pause are discarded, so the key is sent again until the program ends.
+  static void PressAnyKey(const TmuxPane& pane, const std::string& key) {
+    const auto limit = std::chrono::steady_clock::now() + kWaitLimit;
+    do {
+      pane.Send(key);
+      if (pane.WaitUntil([&] { return pane.Ended(); }, 300ms)) return;
+    } while (std::chrono::steady_clock::now() < limit);
+  }
+  // Ends the program at its prompt by the break and the exit key wait.
+  static void BreakAndLeave(const TmuxPane& pane, int row) {
+    pane.Send("C-c");
+    ASSERT_TRUE(pane.WaitForRow(row + 1, "Hit any key to return to system"));
+    PressAnyKey(pane, "q");
+  }
+};
+
+TEST_F(TerminalTmuxTest, ARefusedLineAsksAgain) {
+  TmuxPane pane;
+  ASSERT_TRUE(pane.WaitForRow(0, "MODEL FILE?"));
+  EXPECT_TRUE(pane.WaitForCursor(12, 0));
+  pane.Type("a,b");
+  pane.Send("Enter");
+  ASSERT_TRUE(pane.WaitForRow(3, "MODEL FILE?"));
+  const std::vector<std::string> rows = pane.Rows();
+  EXPECT_EQ(rows[0], "MODEL FILE? a,b");
+  EXPECT_EQ(rows[1], "");
+  EXPECT_EQ(rows[2], "Redo from start");
+  EXPECT_EQ(rows[3], "MODEL FILE?");
+  EXPECT_TRUE(pane.WaitForCursor(12, 3));
+  BreakAndLeave(pane, 3);
+  ExpectCleanEnd(pane);
+}
+
+TEST_F(TerminalTmuxTest, EditingKeys) {
+  TmuxPane pane;
+  ASSERT_TRUE(pane.WaitForRow(0, "MODEL FILE?"));
+  struct Step {
+    const char* keys;  // tmux key names
+    bool literal;
+    const char* row;  // what row 0 then reads
+    int cursorColumn;
+  };
+  const Step steps[] = {
+      {"abcdef", true, "MODEL FILE? abcdef", 18},
+      {"Home", false, "MODEL FILE? abcdef", 12},
+      {"BSpace", false, "MODEL FILE? bcdef", 12},  // at the start: the character under the cursor
+      {"End", false, "MODEL FILE? bcdef", 17},
+      {"Left", false, "MODEL FILE? bcdef", 16},
+      {"IC", false, "MODEL FILE? bcdef", 16},
+      {"XY", true, "MODEL FILE? bcdeXYf", 18},
+      {"BSpace", false, "MODEL FILE? bcdeXf", 17},
+      {"Home", false, "MODEL FILE? bcdeXf", 12},  // Home left insert mode
+      {"Z", true, "MODEL FILE? ZcdeXf", 13},
+      {"DC", false, "MODEL FILE? ZdeXf", 13},
+      {"End", false, "MODEL FILE? ZdeXf", 17},
+      {" foo.bar", true, "MODEL FILE? ZdeXf foo.bar", 25},
+      {"C-Left", false, "MODEL FILE? ZdeXf foo.bar", 22},
+      {"C-Left", false, "MODEL FILE? ZdeXf foo.bar", 18},
+      {"C-Right", false, "MODEL FILE? ZdeXf foo.bar", 22},
+      {"C-End", false, "MODEL FILE? ZdeXf foo.", 22},
+      {"Tab", false, "MODEL FILE? ZdeXf foo.", 28},
+      {"x", true, "MODEL FILE? ZdeXf foo.      x", 29},
+      {"Escape", false, "MODEL FILE?", 12},
+      {"Right", false, "MODEL FILE?", 13},  // a blank at the end
+      {"C-u", false, "MODEL FILE?", 12},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.keys);
+    if (step.literal) {
+      pane.Type(step.keys);
+    } else {
+      pane.Send(step.keys);
+    }
+    EXPECT_TRUE(pane.WaitForRow(0, step.row)) << pane.Row(0);
+    EXPECT_TRUE(pane.WaitForCursor(step.cursorColumn, 0));
+  }
+  // A pasted line of 200 characters wraps over three rows and is edited as one.
+  std::string pasted;
+  for (int i = 0; i < 200; ++i) pasted += static_cast<char>('a' + i % 26);
+  pane.Type(pasted);
+  const std::string all = "MODEL FILE? " + pasted;
+  EXPECT_TRUE(pane.WaitForRow(2, all.substr(160)));
+  EXPECT_EQ(pane.Row(0), all.substr(0, 80));
+  EXPECT_EQ(pane.Row(1), all.substr(80, 80));
+  EXPECT_TRUE(pane.WaitForCursor(52, 2));
+  pane.Send("Home");
+  pane.Send("DC");
+  const std::string shorter = "MODEL FILE? " + pasted.substr(1);
+  EXPECT_TRUE(pane.WaitForRow(2, shorter.substr(160)));
+  EXPECT_EQ(pane.Row(0), shorter.substr(0, 80));
+  EXPECT_EQ(pane.Row(1), shorter.substr(80, 80));
+  EXPECT_TRUE(pane.WaitForCursor(12, 0));
+  // Enter: the line is the name of a file that does not exist.
+  pane.Send("C-u");
+  pane.Type("no-such-file.mod");
+  pane.Send("Enter");
+  EXPECT_TRUE(pane.WaitUntil([&] {
+    return pane.Row(2).rfind("File not found in line 620 of module PEPCHAIN at address ", 0) == 0;
+  }));
+  EXPECT_TRUE(pane.WaitForRow(4, "Hit any key to return to system"));
+  PressAnyKey(pane, "Up");  // any key, an escape sequence too
+  ExpectCleanEnd(pane);
+}
+
+TEST_F(TerminalTmuxTest, TheBreakKeyEndsTheProgram) {
+  TmuxPane pane;
+  ASSERT_TRUE(pane.WaitForRow(0, "MODEL FILE?"));
+  pane.Type("abc");
+  ASSERT_TRUE(pane.WaitForRow(0, "MODEL FILE? abc"));
+  pane.Send("Home");
+  pane.Send("C-c");
+  EXPECT_TRUE(pane.WaitForRow(1, "Hit any key to return to system"));
+  EXPECT_EQ(pane.Row(0), "MODEL FILE? abc*Break*");
+  std::this_thread::sleep_for(400ms);
+  EXPECT_FALSE(pane.Ended()) << "the program waits for a key";
+  PressAnyKey(pane, "q");
+  ExpectCleanEnd(pane);
+}
+
+TEST_F(TerminalTmuxTest, CtrlTShowsTheLabelLineOnTheBottomRow) {
+  TmuxPane pane;
+  ASSERT_TRUE(pane.WaitForRow(0, "MODEL FILE?"));
+  pane.Type("ab");
+  pane.Send("C-t");
+  EXPECT_TRUE(pane.WaitUntil([&] { return pane.Row(24).rfind("1       2       3", 0) == 0; }));
+  EXPECT_EQ(pane.Row(24).substr(72), "10");
+  EXPECT_EQ(pane.Row(0), "MODEL FILE? ab");
+  EXPECT_TRUE(pane.WaitForCursor(14, 0));
+  pane.Send("C-t");
+  EXPECT_TRUE(pane.WaitForRow(24, ""));
+  pane.Send("C-t");  // left shown: the ending gives the row back
+  EXPECT_TRUE(pane.WaitUntil([&] { return !pane.Row(24).empty(); }));
+  BreakAndLeave(pane, 0);
+  ExpectCleanEnd(pane);
+  EXPECT_TRUE(pane.WaitForRow(24, ""));
+}
+
+TEST_F(TerminalTmuxTest, RedirectedOutputGetsThePromptAndTheLine) {
+  TmuxPane pane(" > out.txt");
+  // The prompt in the file: the terminal is in raw mode by now.
+  ASSERT_TRUE(pane.WaitUntil([&] { return pane.File("out.txt") == "MODEL FILE? "; }));
+  pane.Type("abc");
+  EXPECT_TRUE(pane.WaitForRow(0, "abc"));  // the echo on the terminal
+  pane.Send("Enter");
+  ExpectCleanEnd(pane);  // no exit key wait
+  const std::string out = pane.File("out.txt");
+  const std::string expected =
+      "MODEL FILE? abc\r\n\r\nFile not found in line 620 of module PEPCHAIN at address ";
+  EXPECT_EQ(out.substr(0, expected.size()), expected);
+  EXPECT_EQ(out.size(), expected.size() + 9 + 2);
+}
+
+TEST_F(TerminalTmuxTest, EndingSignalsRestoreTheTerminal) {
+  for (const auto& [name, number] : {std::pair{"TERM", 15}, std::pair{"HUP", 1}}) {
+    SCOPED_TRACE(name);
+    TmuxPane pane;
+    ASSERT_TRUE(pane.WaitForRow(0, "MODEL FILE?"));
+    pane.Type("ab");
+    ASSERT_TRUE(pane.WaitForRow(0, "MODEL FILE? ab"));
+    const int pid = pane.ProgramPid();
+    ASSERT_GT(pid, 1);
+    ASSERT_EQ(std::system(("kill -" + std::string(name) + " " + std::to_string(pid)).c_str()), 0);
+    EXPECT_EQ(pane.ExitStatus(), 128 + number) << "ended by the signal";
+    EXPECT_EQ(pane.SettingsAfter(), pane.SettingsBefore());
+  }
+}
+
+}  // namespace
