@@ -249,7 +249,7 @@ TEST_F(TerminalTmuxTest, EditingKeys) {
   EXPECT_TRUE(pane.WaitForCursor(12, 0));
   // Enter: the line is the name of a file that does not exist.
   pane.Send("C-u");
-  pane.Type("no-such-file.mod");
+  pane.Type("nosuch.mod");
   pane.Send("Enter");
   EXPECT_TRUE(pane.WaitUntil([&] {
     return pane.Row(2).rfind("File not found in line 620 of module PEPCHAIN at address ", 0) == 0;

@@ -340,7 +340,7 @@ int PeekDataByte(FileChannel& channel) {
     // One key is held until it is consumed; keys without a character code
     // give no data byte.
     while (channel.inputCount == 0) {
-      const int key = Term().ReadKey();
+      const int key = ReadKeyboardKey();
       if (key == platform::kKeyEndOfInput) {
         channel.dataLeft = false;
         return -1;
