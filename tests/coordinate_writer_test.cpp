@@ -1,0 +1,168 @@
+// The coordinate file writer end to end: write-out failures at each of its
+// statements on a real file-size limit, and the records of long chains.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "backbone/coordinate_writer.hpp"
+#include "backbone/program_data.hpp"
+#include "platform/platform.hpp"
+#include "support/fake_file_system.hpp"
+#include "support/fake_terminal.hpp"
+#include "support/run_program.hpp"
+#include "textio/console.hpp"
+#include "textio/endings.hpp"
+
+namespace pepchain {
+namespace {
+
+using testing::FakeFileSystem;
+using testing::FakeTerminal;
+using testing::MakeTempDirectory;
+using testing::MaskAddressBase;
+using testing::ReadFileBytes;
+using testing::RemoveTree;
+using testing::RunOptions;
+using testing::RunPepchain;
+using testing::WriteFileBytes;
+
+std::string Model(int residues, int phi, int psi) {
+  std::ostringstream text;
+  text << "2\r\n" << residues << "\r\n3\r\n";
+  for (int i = 1; i <= residues; ++i) text << i << "," << phi << "," << psi << "\r\n";
+  return text.str();
+}
+
+struct Outcome {
+  std::string transcript;
+  std::string file;
+  int exitStatus;
+};
+
+Outcome RunWriter(const std::string& model, const std::string& outputName, RunOptions options = {}) {
+  const std::string directory = MakeTempDirectory();
+  WriteFileBytes(directory + "/model.mod", model);
+  const testing::ProgramRun run =
+      RunPepchain(directory, "model.mod\r\n" + outputName + "\r\n", options);
+  Outcome outcome{MaskAddressBase(run.transcript), ReadFileBytes(directory + "/" + outputName),
+                  run.exitStatus};
+  RemoveTree(directory);
+  return outcome;
+}
+
+std::string LastLine(const std::string& transcript) {
+  const std::size_t end = transcript.rfind("\r\n");
+  const std::size_t start = transcript.rfind("\r\n", end - 1);
+  return transcript.substr(start + 2, end - start - 2);
+}
+
+// A 32-residue chain fills exactly 17 blocks of 512 bytes (128 records of 68),
+// so the last block is written at the close. With the file limited to k
+// blocks, the write-out of block k + 1 fails. A full block is written out
+// when the next byte arrives, so that write-out comes with byte 512(k+1) + 1,
+// whose column in its record names the statement.
+TEST(CoordinateWriter, DiskFullReportsTheStatementThatFilledTheBuffer) {
+  const std::string model = Model(32, -57, -47);
+  const Outcome full = RunWriter(model, "out.pdb");
+  ASSERT_EQ(full.file.size(), 17u * 512u);
+  struct Case {
+    int blocks;
+    int line;
+    const char* offset;
+  };
+  const Case cases[] = {
+      {1, 2635, "0676"},   // byte 1025: column 5 of record 16, the serial
+      {2, 2638, "06C4"},   // byte 1537: column 41 of record 23, a coordinate
+      {10, 2645, "06F1"},  // byte 5633: column 57 of record 83, "  1.00  0.00"
+      {16, 2650, "071A"},  // the 17th block, written at the close
+  };
+  for (const Case& c : cases) {
+    RunOptions options;
+    options.fileSizeLimit = 512L * c.blocks;
+    const Outcome limited = RunWriter(model, "out.pdb", options);
+    EXPECT_EQ(limited.exitStatus, 0);
+    EXPECT_EQ(LastLine(limited.transcript), "Disk full in line " + std::to_string(c.line) +
+                                                " of module PEPCHAIN at address ????:" + c.offset)
+        << c.blocks << " blocks";
+    // Every block before the failed one stays; the failed one is lost.
+    EXPECT_EQ(limited.file, full.file.substr(0, 512u * c.blocks)) << c.blocks << " blocks";
+  }
+}
+
+TEST(CoordinateWriter, SerialAndResidueNumberWidenAtOneThousand) {
+  // phi -57 / psi -70 stays within "####.###" for 1001 residues.
+  const Outcome run = RunWriter(Model(1001, -57, -70), "wide.pdb");
+  ASSERT_EQ(run.exitStatus, 0);
+  ASSERT_EQ(run.file.size(), 4004u * 68u);
+  auto record = [&](int i) { return run.file.substr(68u * (i - 1), 68); };
+  EXPECT_EQ(record(999).substr(0, 30), "ATOM    999  C   GLY   250    ");
+  EXPECT_EQ(record(1000).substr(0, 30), "ATOM   1000  O   GLY   250    ");
+  EXPECT_EQ(record(3997).substr(0, 30), "ATOM   3997  N   GLY  1000    ");
+  EXPECT_EQ(record(4004).substr(0, 30), "ATOM   4004  O   GLY  1001    ");
+  for (int i = 1; i <= 4004; ++i) {
+    ASSERT_EQ(record(i).substr(54), "  1.00  0.00\r\n") << "record " << i;
+  }
+  EXPECT_EQ(run.file.find('%'), std::string::npos);
+}
+
+TEST(CoordinateWriter, CoordinateBeyondTheFieldEndsBeforeItsRecord) {
+  // A -57/-47 helix of 800 residues reaches below -999.999; the chain lies in
+  // the frame of its last C atom, so its first atom is already too far out.
+  const Outcome helix = RunWriter(Model(800, -57, -47), "helix.pdb");
+  EXPECT_EQ(helix.exitStatus, 0);
+  EXPECT_EQ(LastLine(helix.transcript),
+            "Overflow in line 2638 of module PEPCHAIN at address ????:06C4");
+  EXPECT_EQ(helix.file, "");
+}
+
+// The records before the one that cannot hold its coordinate stay whole.
+TEST(CoordinateWriter, RecordsBeforeAnOverflowStay) {
+  FakeTerminal terminal(false, false);
+  terminal.Type("out.pdb\r");
+  FakeFileSystem files;
+  platform::Install(&terminal, &files);
+  textio::Console().Reset();
+  ProgramData& program = Program();
+  program = ProgramData{};
+  program.residueCount = 1;
+  program.SizeTablesFor(1);
+  const char* names[] = {"", " N ", " CA", " C ", " O "};
+  const Real x[] = {0, 1.0f, 9999.999f, -999.999f, -999.9995f};  // the last rounds to -1000.000
+  for (int i = 1; i <= 4; ++i) {
+    program.atomTable.name[i] = names[i];
+    program.atomTable.x[i] = x[i];
+  }
+  EXPECT_EQ(textio::RunWithEndings(WriteCoordinateFile), 0);
+  EXPECT_EQ(files.Content("/out.pdb").value_or("missing"),
+            "ATOM      1  N   GLY     1       1.000   0.000   0.000  1.00  0.00\r\n"
+            "ATOM      2  CA  GLY     1    9999.999   0.000   0.000  1.00  0.00\r\n"
+            "ATOM      3  C   GLY     1    -999.999   0.000   0.000  1.00  0.00\r\n");
+  EXPECT_EQ(LastLine(MaskAddressBase(terminal.stdoutBytes)),
+            "Overflow in line 2638 of module PEPCHAIN at address ????:06C4");
+  platform::Install(nullptr, nullptr);
+}
+
+TEST(CoordinateWriter, MmCifForAnOutputNamedCif) {
+  const Outcome none = RunWriter(Model(0, 0, 0), "empty.cif");
+  EXPECT_EQ(none.file, "data_pepchain\r\n#\r\n");
+  const Outcome one = RunWriter(Model(1, -57, -47), "one.cif");
+  EXPECT_EQ(one.file.substr(0, 33), "data_pepchain\r\n#\r\nloop_\r\n_atom_si");
+  EXPECT_NE(one.file.find("\r\n_atom_site.pdbx_PDB_model_num\r\n"
+                          "ATOM 1 N N . GLY A 1 1 ? -1.051 -2.220 -0.085 1.00 0.00 ? 1 GLY A N 1\r\n"
+                          "ATOM 2 C CA . GLY A 1 1 ? 0.000 -1.343 0.598 1.00 0.00 ? 1 GLY A CA 1\r\n"),
+            std::string::npos);
+  EXPECT_EQ(one.file.substr(one.file.size() - 3), "#\r\n");
+  // Long chains: no column limits, digits as the value needs.
+  const Outcome helix = RunWriter(Model(800, -57, -47), "helix.cif");
+  EXPECT_EQ(helix.transcript.find(" in line "), std::string::npos) << helix.transcript;
+  EXPECT_NE(helix.file.find("\r\nATOM 1 N N . GLY A 1 1 ? 156.565 -1125.425 -410.403 1.00 0.00 ? 1 "
+                            "GLY A N 1\r\n"),
+            std::string::npos);
+  EXPECT_NE(helix.file.find("\r\nATOM 3200 O O . GLY A 1 800 ? 0.000 1.016 0.711 1.00 0.00 ? 800 "
+                            "GLY A O 1\r\n#\r\n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace pepchain
