@@ -35,23 +35,27 @@ std::string Distance(const char* text) {
   return std::string("CALCULATING NEW COORDINATES:DISTANCE:") + text + " \r\n";
 }
 
-std::string Fixture(const std::string& name) { return ReadFileBytes(kFixtures + name); }
+std::string Fixture(const std::string& name) {
+  return ReadFileBytes(kFixtures + name);
+}
 
 // The cases leave their last fields out where they are empty.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 struct AcceptanceCase {
   const char* name;
-  std::string model;             // written to the run's directory as "model.mod", unless empty
-  std::string typed;             // standard input
-  std::string transcript;        // exact standard output (address bases masked)
-  std::string outputName;        // the coordinate file the run must leave, or ""
-  std::string output;            // its exact bytes
-  std::string preexistingName;   // a file in the directory before the run, or ""
+  std::string model;            // written to the run's directory as "model.mod", unless empty
+  std::string typed;            // standard input
+  std::string transcript;       // exact standard output (address bases masked)
+  std::string outputName;       // the coordinate file the run must leave, or ""
+  std::string output;           // its exact bytes
+  std::string preexistingName;  // a file in the directory before the run, or ""
   std::string preexisting;
 };
 
-void PrintTo(const AcceptanceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AcceptanceCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class AcceptanceTest : public ::testing::TestWithParam<AcceptanceCase> {};
 
@@ -59,7 +63,8 @@ TEST_P(AcceptanceTest, TranscriptAndCoordinateFileAreExact) {
   const AcceptanceCase& c = GetParam();
   const std::string directory = MakeTempDirectory();
   if (!c.model.empty()) WriteFileBytes(directory + "/model.mod", c.model);
-  if (!c.preexistingName.empty()) WriteFileBytes(directory + "/" + c.preexistingName, c.preexisting);
+  if (!c.preexistingName.empty())
+    WriteFileBytes(directory + "/" + c.preexistingName, c.preexisting);
   const testing::ProgramRun run = RunPepchain(directory, c.typed);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(MaskAddressBase(run.transcript), c.transcript);
@@ -111,8 +116,8 @@ const AcceptanceCase kOrdinaryModels[] = {
      Dialogue(Distance(" 0"), "zero.pdb"), "zero.pdb", ""},
     // Letter case never matters, and a name is shaped to 8 + 3 characters.
     {"NamesAnyCase", kOneResidue, Typed("MODEL.MOD", "OutputFile"),
-     std::string(kAsk1) + "MODEL.MOD\r\n" + kOneDistance + kAsk2 + "OutputFile\r\n",
-     "OutputFi.le", Fixture("one.pdb")},
+     std::string(kAsk1) + "MODEL.MOD\r\n" + kOneDistance + kAsk2 + "OutputFile\r\n", "OutputFi.le",
+     Fixture("one.pdb")},
     // An existing longer file keeps exactly the new records; the model file's own
     // name replaces the model by the records.
     {"ExistingFileCut", kOneResidue, Typed("model.mod", "old.pdb"),
@@ -188,14 +193,14 @@ const AcceptanceCase kNamesAndDevices[] = {
     {"PlusInName", "", "a+b.mod\r\n", BadName("a+b.mod", "Bad file name")},
     {"WildcardInName", "", "model?.mod\r\n", BadName("model?.mod", "Bad file name")},
     {"SecondDot", "", "a.b.c\r\n", BadName("a.b.c", "Bad file name")},
-    {"NinthCharacterThenDot", "", "abcdefghij.mod\r\n",
-     BadName("abcdefghij.mod", "Bad file name")},
+    {"NinthCharacterThenDot", "", "abcdefghij.mod\r\n", BadName("abcdefghij.mod", "Bad file name")},
     {"OtherDrive", "", "D:model.mod\r\n", BadName("D:model.mod", "Device unavailable")},
     {"ScreenAsModel", "", "scrn:\r\n", BadName("scrn:", "Bad file mode")},
     {"ConsoleAsModel", "", "CONS:\r\n", BadName("CONS:", "Bad file mode")},
     {"PipeAsModel", "", "PIPE:\r\n", BadName("PIPE:", "Device unavailable")},
     {"SerialPort", "", "COM1:9600\r\n", BadName("COM1:9600", "Device unavailable")},
-    {"KeyboardAsOutput", kOneResidue, "model.mod\r\nKYBD:\r\n", BadOutput("KYBD:", "Bad file mode")},
+    {"KeyboardAsOutput", kOneResidue, "model.mod\r\nKYBD:\r\n",
+     BadOutput("KYBD:", "Bad file mode")},
     {"PrinterOption", kOneResidue, "model.mod\r\nLPT1:XYZ\r\n",
      BadOutput("LPT1:XYZ", "Bad file name")},
     {"PipeAsOutput", kOneResidue, "model.mod\r\nPIPE:\r\n",
@@ -215,13 +220,15 @@ INSTANTIATE_TEST_SUITE_P(NamesAndDevices, AcceptanceTest, ::testing::ValuesIn(kN
 
 const AcceptanceCase kRedoAndBreak[] = {
     {"RefusedThenAccepted", kOneResidue, "a,b\r\n\"x\" y\r\nmodel.mod\r\none.pdb\r\n",
-     std::string(kAsk1) + "a,b\r\n\r\nRedo from start\r\n" + kAsk1 + "\"x\" y\r\n\r\nRedo from start\r\n" +
-         Dialogue(kOneDistance, "one.pdb"),
+     std::string(kAsk1) + "a,b\r\n\r\nRedo from start\r\n" + kAsk1 +
+         "\"x\" y\r\n\r\nRedo from start\r\n" + Dialogue(kOneDistance, "one.pdb"),
      "one.pdb", Fixture("one.pdb")},
     {"QuotedAndPaddedNames", kOneResidue, "  model.mod  \r\n\"one.pdb\r\n",
      std::string(kAsk1) + "  model.mod  \r\n" + kOneDistance + kAsk2 + "\"one.pdb\r\n", "one.pdb",
      Fixture("one.pdb")},
-    {"EditingBytes", kOneResidue, "modx\x08" "el.mod\r\none.pdb\r\n",
+    {"EditingBytes", kOneResidue,
+     "modx\x08"
+     "el.mod\r\none.pdb\r\n",
      std::string(kAsk1) + "model.mod\r\n" + kOneDistance + kAsk2 + "one.pdb\r\n", "one.pdb",
      Fixture("one.pdb")},
     {"BreakAtFirstPrompt", "", "abc\x03", std::string(kAsk1) + "abc*Break*"},

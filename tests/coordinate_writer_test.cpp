@@ -1,11 +1,12 @@
 // The coordinate file writer end to end: write-out failures at each of its
 // statements on a real file-size limit, and the records of long chains.
+#include "backbone/coordinate_writer.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
-#include "backbone/coordinate_writer.hpp"
 #include "backbone/program_data.hpp"
 #include "platform/platform.hpp"
 #include "support/fake_file_system.hpp"
@@ -40,7 +41,8 @@ struct Outcome {
   int exitStatus;
 };
 
-Outcome RunWriter(const std::string& model, const std::string& outputName, RunOptions options = {}) {
+Outcome RunWriter(const std::string& model, const std::string& outputName,
+                  RunOptions options = {}) {
   const std::string directory = MakeTempDirectory();
   WriteFileBytes(directory + "/model.mod", model);
   const testing::ProgramRun run =
@@ -148,10 +150,11 @@ TEST(CoordinateWriter, MmCifForAnOutputNamedCif) {
   EXPECT_EQ(none.file, "data_pepchain\r\n#\r\n");
   const Outcome one = RunWriter(Model(1, -57, -47), "one.cif");
   EXPECT_EQ(one.file.substr(0, 33), "data_pepchain\r\n#\r\nloop_\r\n_atom_si");
-  EXPECT_NE(one.file.find("\r\n_atom_site.pdbx_PDB_model_num\r\n"
-                          "ATOM 1 N N . GLY A 1 1 ? -1.051 -2.220 -0.085 1.00 0.00 ? 1 GLY A N 1\r\n"
-                          "ATOM 2 C CA . GLY A 1 1 ? 0.000 -1.343 0.598 1.00 0.00 ? 1 GLY A CA 1\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      one.file.find("\r\n_atom_site.pdbx_PDB_model_num\r\n"
+                    "ATOM 1 N N . GLY A 1 1 ? -1.051 -2.220 -0.085 1.00 0.00 ? 1 GLY A N 1\r\n"
+                    "ATOM 2 C CA . GLY A 1 1 ? 0.000 -1.343 0.598 1.00 0.00 ? 1 GLY A CA 1\r\n"),
+      std::string::npos);
   EXPECT_EQ(one.file.substr(one.file.size() - 3), "#\r\n");
   // Long chains: no column limits, digits as the value needs.
   const Outcome helix = RunWriter(Model(800, -57, -47), "helix.cif");

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace pepchain {
@@ -35,6 +36,37 @@ static_assert(std::numeric_limits<double>::digits == 53 && std::numeric_limits<d
 // assignment. 1.0L + 0x1p-24L (a tie) -> 1.0f.
 inline Real StoreReal(Extended value) {
   return static_cast<Real>(value);
+}
+
+// The parts of a finite, positive, normal Extended: value = significand *
+// 2^binaryExponent, the significand's top bit set. Read from the format's
+// bits (64-bit significand with its explicit top bit, then a 15-bit biased
+// exponent): 1.0L -> (2^63, -63).
+struct ExtendedParts {
+  std::uint64_t significand;
+  int binaryExponent;
+};
+
+inline ExtendedParts PartsOf(Extended value) {
+  unsigned char bytes[sizeof(Extended)];
+  std::memcpy(bytes, &value, sizeof bytes);
+  std::uint64_t significand;
+  std::uint16_t signAndExponent;
+  std::memcpy(&significand, bytes, 8);
+  std::memcpy(&signAndExponent, bytes + 8, 2);
+  return {significand, (signAndExponent & 0x7FFF) - 16383 - 63};
+}
+
+// The inverse of PartsOf, for a normalised significand and an exponent in
+// the format's range: (0xA000000000000000, -60) -> 10.0L.
+inline Extended ExtendedFromParts(std::uint64_t significand, int binaryExponent) {
+  unsigned char bytes[sizeof(Extended)] = {};
+  const auto signAndExponent = static_cast<std::uint16_t>(binaryExponent + 63 + 16383);
+  std::memcpy(bytes, &significand, 8);
+  std::memcpy(bytes + 8, &signAndExponent, 2);
+  Extended value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
 }
 
 }  // namespace pepchain

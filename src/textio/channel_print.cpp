@@ -17,11 +17,9 @@ class ChannelTarget final : public OutputTarget {
 
   int Column() const override { return channel_->column; }
   int LineWidth() const override { return channel_->lineWidth; }
-  void WriteLineEnd() override {
-    PutOutputByte(*channel_, '\r');
-    PutOutputByte(*channel_, '\n');
-  }
+  void WriteLineEnd() override { PutOutputBytes(*channel_, "\r\n", 2); }
   void WriteChar(unsigned char c) override { PutOutputByte(*channel_, c); }
+  void WriteBuffer(const char* data, std::size_t n) override { PutOutputBytes(*channel_, data, n); }
   // A character device passes on the character its buffer holds; a disk
   // file keeps its buffer until it is full or closed.
   void EndOfStatement() override {

@@ -382,6 +382,35 @@ void ConsumeDataByte(FileChannel& channel) {
   }
 }
 
+void PutOutputBytes(FileChannel& channel, const char* data, std::size_t n) {
+  const bool buffered =
+      channel.kind == ChannelKind::kDiskFile || channel.kind == ChannelKind::kCharacterDevice;
+  if (!buffered || channel.mode != ChannelMode::kOutput) {
+    for (std::size_t i = 0; i < n; ++i) PutOutputByte(channel, static_cast<unsigned char>(data[i]));
+    return;
+  }
+  // The same steps as byte by byte, a run of bytes at a time: a full buffer
+  // is written out only when a further byte arrives.
+  while (n > 0) {
+    if (channel.outputCount == channel.bufferSize) FlushChannel(channel);
+    const std::size_t room = channel.bufferSize - channel.outputCount;
+    const std::size_t run = n < room ? n : room;
+    char* out = channel.outputBuffer + channel.outputCount;
+    for (std::size_t i = 0; i < run; ++i) {
+      const auto byte = static_cast<unsigned char>(data[i]);
+      if (byte == '\r') {
+        channel.column = 0;
+      } else if (byte >= 32) {
+        ++channel.column;
+      }
+      out[i] = static_cast<char>(byte);
+    }
+    channel.outputCount += run;
+    data += run;
+    n -= run;
+  }
+}
+
 void PutOutputByte(FileChannel& channel, unsigned char byte) {
   if (channel.mode != ChannelMode::kOutput) return;
   if (byte == '\r') {

@@ -95,5 +95,7 @@ void ConsumeDataByte(FileChannel& channel);
 // written out before the byte goes in; "SCRN:" draws the byte on the console,
 // "CONS:" writes it to standard output at once (255 is dropped).
 void PutOutputByte(FileChannel& channel, unsigned char byte);
+// Puts n bytes, exactly as n calls of PutOutputByte would.
+void PutOutputBytes(FileChannel& channel, const char* data, std::size_t n);
 
 }  // namespace pepchain::textio

@@ -35,11 +35,11 @@ Digits DecimalDigits(Real value) {
   result.sign = std::signbit(value) ? '-' : ' ';
   const Extended magnitude = std::fabs(static_cast<Extended>(value));
 
-  // A first estimate of P from the power of two, corrected until y lies in
-  // [0.1, 1).
-  int binaryExponent = 0;
-  std::frexp(magnitude, &binaryExponent);
-  int p = static_cast<int>(std::floor((binaryExponent - 1) * 0.30102999566398120)) + 1;
+  // A first estimate of P from the power of two (m lies in [2^(b-1), 2^b)),
+  // corrected until y lies in [0.1, 1). 78913 / 2^18 is log10(2) to within
+  // 2^-21, close enough for binary exponents of a Real.
+  const int binaryExponent = PartsOf(magnitude).binaryExponent + 64;
+  int p = (((binaryExponent - 1) * 78913) >> 18) + 1;
   Extended y = ScaleByPowerOfTen(magnitude, p);
   while (y < 0.1L) {
     --p;
@@ -57,12 +57,10 @@ Digits DecimalDigits(Real value) {
 
   // The first 16 digits after the point, truncated, from y's exact binary
   // value: y = significand * 2^(e - 64).
-  int e = 0;
-  const Extended fraction = std::frexp(y, &e);  // [0.5, 1)
-  const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+  const ExtendedParts parts = PartsOf(y);  // y < 1: the exponent is -64 or below
   const unsigned __int128 scaled =
-      static_cast<unsigned __int128>(significand) * 10000000000000000ull;
-  std::uint64_t sixteen = static_cast<std::uint64_t>(scaled >> (64 - e));
+      static_cast<unsigned __int128>(parts.significand) * 10000000000000000ull;
+  std::uint64_t sixteen = static_cast<std::uint64_t>(scaled >> -parts.binaryExponent);
 
   char buffer[16];
   for (int i = 15; i >= 0; --i) {

@@ -2,7 +2,6 @@
 #include "textio/power_of_ten.hpp"
 
 #include <array>
-#include <cmath>
 
 namespace pepchain::textio {
 namespace {
@@ -121,7 +120,7 @@ RoundedPower RoundedPowerOfTen(int k) {
 
 Extended PowerOfTen(int k) {
   const RoundedPower p = RoundedPowerOfTen(k);
-  return std::ldexp(static_cast<Extended>(p.significand), p.binaryExponent);
+  return ExtendedFromParts(p.significand, p.binaryExponent);
 }
 
 }  // namespace pepchain::textio

@@ -3,8 +3,8 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,7 +38,8 @@ ProgramRun RunPepchain(const std::string& directory, const std::string& typed,
     }
     if (options.dropPrivileges && geteuid() == 0) {
       const passwd* nobody = getpwnam("nobody");
-      if (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(125);
+      if (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+        _exit(125);
     }
     execl(PEPCHAIN_BINARY, PEPCHAIN_BINARY, static_cast<char*>(nullptr));
     _exit(127);
@@ -65,7 +66,9 @@ std::string MakeTempDirectory() {
   return pattern;
 }
 
-void RemoveTree(const std::string& directory) { std::filesystem::remove_all(directory); }
+void RemoveTree(const std::string& directory) {
+  std::filesystem::remove_all(directory);
+}
 
 std::string ReadFileBytes(const std::string& path, bool* exists) {
   std::ifstream in(path, std::ios::binary);

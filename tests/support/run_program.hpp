@@ -12,8 +12,8 @@ struct ProgramRun {
 };
 
 struct RunOptions {
-  long fileSizeLimit = -1;       // RLIMIT_FSIZE in bytes, or -1 for none
-  bool dropPrivileges = false;   // run as an unprivileged user (when root)
+  long fileSizeLimit = -1;      // RLIMIT_FSIZE in bytes, or -1 for none
+  bool dropPrivileges = false;  // run as an unprivileged user (when root)
 };
 
 // Runs the program in `directory` with `typed` as its standard input.
