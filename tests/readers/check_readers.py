@@ -18,6 +18,7 @@ import random
 import subprocess
 import sys
 import tempfile
+import warnings
 
 try:
     import gemmi
@@ -28,6 +29,10 @@ except ImportError as missing:  # pragma: no cover - depends on the machine
     sys.exit(77)
 
 TOLERANCE_DEGREES = 0.1
+# Biopython's dihedral takes the sign from the angle between the middle bond
+# and a cross product that is zero for torsions of exactly 0 or 180 degrees;
+# numpy warns about that zero length, and the sign does not matter there.
+warnings.filterwarnings("ignore", message="invalid value encountered in scalar divide")
 # The chain is built in single precision, each atom carried through every
 # later step's rotations; over hundreds of residues the rounding drifts the
 # torsions of the early residues by more than three decimals show. The
@@ -78,6 +83,8 @@ def atoms_from_biopython(path):
 
 
 def angle_difference(a, b):
+    if math.isnan(a):
+        return math.inf  # an angle the reader could not measure fails the check
     return abs((a - b + 180.0) % 360.0 - 180.0)
 
 
@@ -106,9 +113,17 @@ def check_torsions(structure, torsions):
     return failures
 
 
-def check_case(binary, name, torsions, output_name):
+def torsions_of_model(path):
+    """The (phi, psi) pairs of a model file with the plain layout of the fixtures."""
+    items = open(path, newline="").read().replace("\r\n", ",").replace(" ", ",").split(",")
+    numbers = [float(item) for item in items if item.strip()]
+    count = int(numbers[1])
+    return [(numbers[3 + 3 * i + 1], numbers[3 + 3 * i + 2]) for i in range(count)]
+
+
+def check_case(binary, name, torsions, output_name, existing_file=None):
     with tempfile.TemporaryDirectory() as workdir:
-        path = run_pepchain(binary, workdir, torsions, output_name)
+        path = existing_file or run_pepchain(binary, workdir, torsions, output_name)
         from_gemmi = atoms_from_gemmi(path)
         from_bio, structure = atoms_from_biopython(path)
     failures = []
@@ -151,6 +166,13 @@ def main():
         ("8191-residue strand as mmCIF", [(-120, 130)] * 8191, "strand.cif"),
     ]
     results = [check_case(binary, *case) for case in cases]
+    # The expected coordinate files of the acceptance runs, with their models.
+    fixtures = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "acceptance")
+    for entry in sorted(os.listdir(fixtures)):
+        model = os.path.join(fixtures, entry[:-4] + ".mod")
+        if entry.endswith(".pdb") and os.path.exists(model):
+            results.append(check_case(binary, f"acceptance fixture {entry}", torsions_of_model(model),
+                                      entry, os.path.join(fixtures, entry)))
     passed = sum(results)
     print(f"{passed} passed, {len(results) - passed} failed")
     return 0 if all(results) else 1
