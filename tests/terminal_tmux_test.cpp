@@ -133,6 +133,9 @@ class TmuxPane {
   std::string SettingsBefore() const { return ReadFile(dir_ / "before.txt"); }
   std::string SettingsAfter() const { return ReadFile(dir_ / "after.txt"); }
   std::string File(const std::string& name) const { return ReadFile(dir_ / name); }
+  void WriteFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
   int ProgramPid() const {
     WaitUntil([&] { return !File("pid.txt").empty(); });
     return std::atoi(File("pid.txt").c_str());
@@ -321,5 +324,54 @@ TEST_F(TerminalTmuxTest, EndingSignalsRestoreTheTerminal) {
     EXPECT_EQ(pane.SettingsAfter(), pane.SettingsBefore());
   }
 }
+
+// The whole job at a terminal: both prompts, a refused line and editing at
+// the second, the normal end without a key wait.
+TEST_F(TerminalTmuxTest, TheWholeJobWithBothPrompts) {
+  TmuxPane pane;
+  pane.WriteFile("helix.mod", "2\r\n1\r\n3\r\n1,-57,-47\r\n");
+  ASSERT_TRUE(pane.WaitForRow(0, "MODEL FILE?"));
+  pane.Type("helix.mod");
+  pane.Send("Enter");
+  ASSERT_TRUE(pane.WaitForRow(2, "FILENAME FOR SAVING COORDINATES?"));
+  EXPECT_EQ(pane.Row(1), "CALCULATING NEW COORDINATES:DISTANCE: 3.494035");
+  pane.Type("a,b");
+  pane.Send("Enter");
+  ASSERT_TRUE(pane.WaitForRow(5, "FILENAME FOR SAVING COORDINATES?"));
+  EXPECT_EQ(pane.Row(2), "FILENAME FOR SAVING COORDINATES? a,b");
+  EXPECT_EQ(pane.Row(3), "");
+  EXPECT_EQ(pane.Row(4), "Redo from start");
+  // "hlix.pdbx", then Home, Right, Ins and "e" inserts, End and Backspace.
+  pane.Type("hlix.pdbx");
+  for (const char* key : {"Home", "Right", "Insert"}) pane.Send(key);
+  pane.Type("e");
+  pane.Send("End");
+  pane.Send("BSpace");
+  ASSERT_TRUE(pane.WaitForRow(5, "FILENAME FOR SAVING COORDINATES? helix.pdb"));
+  pane.Send("Enter");
+  ExpectCleanEnd(pane);
+  EXPECT_EQ(pane.File("helix.pdb").substr(0, 68),
+            "ATOM      1  N   GLY     1      -1.051  -2.220  -0.085  1.00  0.00\r\n");
+  EXPECT_EQ(pane.File("helix.pdb").size(), 4u * 68u);
+  EXPECT_EQ(pane.Row(6), "");
+}
+
+TEST_F(TerminalTmuxTest, BreakAtTheSecondPromptWritesNoFile) {
+  TmuxPane pane;
+  pane.WriteFile("helix.mod", "2\r\n1\r\n3\r\n1,-57,-47\r\n");
+  ASSERT_TRUE(pane.WaitForRow(0, "MODEL FILE?"));
+  pane.Type("helix.mod");
+  pane.Send("Enter");
+  ASSERT_TRUE(pane.WaitForRow(2, "FILENAME FOR SAVING COORDINATES?"));
+  pane.Type("out.pdb");
+  pane.Send("Left");
+  pane.Send("C-c");
+  ASSERT_TRUE(pane.WaitForRow(3, "Hit any key to return to system"));
+  EXPECT_EQ(pane.Row(2), "FILENAME FOR SAVING COORDINATES? out.pdb*Break*");
+  PressAnyKey(pane, "Enter");
+  ExpectCleanEnd(pane);
+  EXPECT_EQ(pane.File("out.pdb"), "");
+}
+
 
 }  // namespace
