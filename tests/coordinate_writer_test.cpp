@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <sstream>
 #include <string>
 
@@ -165,6 +167,30 @@ TEST(CoordinateWriter, MmCifForAnOutputNamedCif) {
   EXPECT_NE(helix.file.find("\r\nATOM 3200 O O . GLY A 1 800 ? 0.000 1.016 0.711 1.00 0.00 ? 800 "
                             "GLY A O 1\r\n#\r\n"),
             std::string::npos);
+}
+
+}  // namespace
+}  // namespace pepchain
+
+namespace pepchain {
+namespace {
+
+// A read-only coordinate file, opened for output by an ordinary user (the
+// run gives up root when it has it): refused, and the file keeps its bytes.
+TEST(CoordinateWriter, ReadOnlyOutputIsRefusedAndKept) {
+  const std::string directory = MakeTempDirectory();
+  WriteFileBytes(directory + "/model.mod", Model(1, -57, -47));
+  WriteFileBytes(directory + "/keep.pdb", "old bytes");
+  chmod((directory + "/keep.pdb").c_str(), 0444);
+  chmod((directory + "/model.mod").c_str(), 0644);
+  RunOptions options;
+  options.dropPrivileges = true;
+  const testing::ProgramRun run = RunPepchain(directory, "model.mod\r\nkeep.pdb\r\n", options);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(LastLine(MaskAddressBase(run.transcript)),
+            "Path/File access error in line 2615 of module PEPCHAIN at address ????:060E");
+  EXPECT_EQ(ReadFileBytes(directory + "/keep.pdb"), "old bytes");
+  RemoveTree(directory);
 }
 
 }  // namespace
