@@ -265,10 +265,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (upper.error != r.error || upper.fullName != r.fullName ||
       upper.namesDirectory != r.namesDirectory)
     Fail("letter case changes the result", name);
-  // "/" and "\" separate alike.
+  // "/" and "\" separate alike (a drive prefix is a character of its own).
   std::string slashes = name;
-  for (char& c : slashes) {
-    if (c == '\\') c = '/';
+  const std::size_t start = name.size() >= 2 && name[1] == ':' ? 2 : 0;
+  for (std::size_t i = start; i < slashes.size(); ++i) {
+    if (slashes[i] == '\\') slashes[i] = '/';
   }
   if (!Same(ResolveFileName(slashes, wd), r)) Fail("\"/\" and \"\\\" differ", name);
 

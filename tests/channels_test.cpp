@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/platform.hpp"
+#include "support/error_of.hpp"
 #include "support/fake_file_system.hpp"
 #include "support/fake_terminal.hpp"
 #include "textio/console.hpp"
@@ -27,18 +28,9 @@
 namespace pepchain::textio {
 namespace {
 
+using pepchain::testing::ErrorOf;
 using pepchain::testing::FakeFileSystem;
 using pepchain::testing::FakeTerminal;
-
-// The run-time error that `action` raises, 0 when it raises none.
-int ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-    return 0;
-  } catch (const RunTimeError& error) {
-    return error.number;
-  }
-}
 
 void CloseEverything() {
   for (int i = 0; i < 300 && ErrorOf(CloseAllFiles) != 0; ++i) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/platform.hpp"
+#include "support/error_of.hpp"
 #include "support/fake_file_system.hpp"
 #include "support/fake_terminal.hpp"
 #include "textio/channels.hpp"
@@ -19,17 +20,9 @@
 namespace pepchain::textio {
 namespace {
 
+using pepchain::testing::ErrorOf;
 using pepchain::testing::FakeFileSystem;
 using pepchain::testing::FakeTerminal;
-
-int ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-    return 0;
-  } catch (const RunTimeError& error) {
-    return error.number;
-  }
-}
 
 class FileItemsOnChannelsTest : public ::testing::Test {
  protected:
