@@ -67,8 +67,8 @@ std::string Upper(std::string_view s) {
 }
 
 bool Forbidden(unsigned char c) {
-  return c < 32 || std::string_view("\"+,:;<=>[]|").find(static_cast<char>(c)) !=
-                       std::string_view::npos;
+  return c < 32 ||
+         std::string_view("\"+,:;<=>[]|").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 bool Separator(char c) {
@@ -103,8 +103,7 @@ void CheckDevice(std::string_view name) {
   const std::optional<DeviceName> got = ParseDeviceName(name);
   if (got.has_value() != expected.has_value()) Fail("device found or missed wrongly", name);
   if (got) {
-    if (got->device != expected->device || got->unit != expected->unit)
-      Fail("wrong device", name);
+    if (got->device != expected->device || got->unit != expected->unit) Fail("wrong device", name);
     // The options must be the characters after the colon, within the name.
     if (got->options.data() != name.data() + 5 || got->options.size() != name.size() - 5)
       Fail("wrong options", name);
