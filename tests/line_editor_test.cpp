@@ -349,6 +349,20 @@ TEST_F(LineEditorTest, ANarrowerTerminalShowsEachRowOverSeveralRows) {
   }
 }
 
+// A line that ends exactly at the edge of a narrower terminal's row: the
+// cursor stands after it on the next row, also across the label line's saved
+// and restored cursor.
+TEST_F(LineEditorTest, ALineEndingAtANarrowRowsEdge) {
+  FakeTerminal terminal(true, true);
+  terminal.columns = 40;
+  LineEditor editor = Start(terminal);
+  const int fill = 40 - static_cast<int>(std::string(kPrompt).size());
+  for (int key : Keys({std::string(fill, 'x')})) editor.Feed(key, false);
+  ExpectShown(editor.Buffer(), 40);
+  for (int key : Keys({20, 20, "y"})) editor.Feed(key, false);
+  ExpectShown(editor.Buffer(), 40);
+}
+
 TEST_F(LineEditorTest, CtrlTShowsAndHidesTheLabelLine) {
   FakeTerminal terminal(true, true);
   LineEditor editor = Start(terminal);

@@ -46,15 +46,17 @@ void Screen::Put(unsigned char c) {
   Term().WriteScreen(GlyphOf(c));
   if (++column_ == kWidth) {
     LineEnd();
-  } else {
-    pendingWrap_ = terminalWidth_ < kWidth && column_ % terminalWidth_ == 0;
+  } else if (column_ % terminalWidth_ == 0) {
+    // A narrower terminal's row is full: go to the next row now, as after the
+    // 80th column, so that the terminal never holds a deferred wrap that a
+    // cursor move or a saved cursor would lose.
+    Term().WriteScreen("\r\n");
   }
 }
 
 void Screen::LineEnd() {
   Term().WriteScreen("\r\n");
   column_ = 0;
-  pendingWrap_ = false;
 }
 
 void Screen::MoveCursor(int rowDelta, int column) {
@@ -62,7 +64,7 @@ void Screen::MoveCursor(int rowDelta, int column) {
   // its terminal row c / width.
   const int width = terminalWidth_;
   const int rowsPerRow = (kWidth + width - 1) / width;
-  const int fromRow = column_ / width - (pendingWrap_ ? 1 : 0);
+  const int fromRow = column_ / width;
   const int down = rowDelta * rowsPerRow + column / width - fromRow;
   std::string sequence;
   if (down < 0) sequence += "\x1b[" + std::to_string(-down) + "A";
@@ -71,7 +73,6 @@ void Screen::MoveCursor(int rowDelta, int column) {
   if (column % width > 0) sequence += "\x1b[" + std::to_string(column % width) + "C";
   Term().WriteScreen(sequence);
   column_ = column;
-  pendingWrap_ = false;
 }
 
 void Screen::Control(std::string_view bytes) {

@@ -37,10 +37,7 @@ class Screen {
   void MoveCursor(int rowDelta, int column);
   // Bytes for the terminal that do not move the cursor (modes, colours).
   void Control(std::string_view bytes);
-  void ResetColumn() {
-    column_ = 0;
-    pendingWrap_ = false;
-  }
+  void ResetColumn() { column_ = 0; }
   // The terminal's width in columns; only a width below 80 changes anything.
   void SetTerminalWidth(int columns);
 
@@ -57,9 +54,6 @@ class Screen {
  private:
   int column_ = 0;
   int terminalWidth_ = kWidth;  // the terminal's width, 80 at most
-  // A narrower terminal that has just filled a row keeps its cursor on that
-  // row until the next character.
-  bool pendingWrap_ = false;
 };
 
 Screen& TheScreen();
