@@ -101,6 +101,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -259,55 +260,93 @@ unsigned ActiveLanes(const int* first, int width, int s) {
 // ---------------------------------------------------------------------------
 // The portable kernel: kPortableGroup atoms side by side in scalar doubles.
 
-constexpr int kPortableGroup = 8;
+constexpr int kPortableGroup = 12;
+static_assert(kPortableGroup <= kMaxGroup);
+
+// The guard's summary of one sum, as the AVX2 kernel keeps it per lane (see
+// SummarizeSums there): the high half shifted left by 1 and biased, whose
+// largest value exceeds kHighLimit when some sum is out of range, and the low
+// half shifted left by 3, whose smallest value is kMidpointLow when some sum
+// is a midpoint.
+constexpr std::uint32_t kHighBias = 0x0FE0'0000u;
+constexpr std::int32_t kHighLimit = static_cast<std::int32_t>(0x9F7F'FFFFu);
+constexpr std::int32_t kMidpointLow = static_cast<std::int32_t>(0x8000'0000u);
+
+struct ScalarSummary {
+  std::int32_t highest = std::numeric_limits<std::int32_t>::min();
+  std::int32_t lowest = std::numeric_limits<std::int32_t>::max();
+
+  void Add(double d) {
+    const auto bits = std::bit_cast<std::uint64_t>(d);
+    const auto high =
+        static_cast<std::int32_t>((static_cast<std::uint32_t>(bits >> 32) << 1) + kHighBias);
+    const auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits) << 3);
+    highest = std::max(highest, high);
+    lowest = std::min(lowest, low);
+  }
+  bool Clean() const { return highest <= kHighLimit && lowest != kMidpointLow; }
+};
+
+template <bool kMasked>
+inline void StepPortable(double (&x)[kPortableGroup], double (&y)[kPortableGroup],
+                         double (&z)[kPortableGroup], const int* first, int s,
+                         const StepTable& table, GroupStart& start, LaneValues& spill,
+                         std::uint64_t& redone) {
+  constexpr int kWidth = kPortableGroup;
+  const StepValues& p = table.steps[s];
+  double nx[kWidth], ny[kWidth], nz[kWidth];
+  ScalarSummary summary;
+  for (int k = 0; k < kWidth; ++k) {
+    const double dz = RoundToReal(z[k] + p.bondLength);
+    const double dySum = y[k] * p.ca + dz * p.sa;
+    const double dy = RoundToReal(dySum);
+    const double zSum = dz * p.ca - y[k] * p.sa;
+    const double ySum = dy * p.ct + x[k] * p.st;
+    const double xSum = x[k] * p.ct - dy * p.st;
+    nz[k] = RoundToReal(zSum);
+    ny[k] = RoundToReal(ySum);
+    nx[k] = RoundToReal(xSum);
+    summary.Add(dySum);
+    summary.Add(zSum);
+    summary.Add(ySum);
+    summary.Add(xSum);
+  }
+  const unsigned active = start.valid & (kMasked ? ActiveLanes(first, kWidth, s) : ~0u);
+  if ((!summary.Clean() || start.sticky != 0) && table.guard) [[unlikely]] {
+    std::copy_n(x, kWidth, spill.oldX);
+    std::copy_n(y, kWidth, spill.oldY);
+    std::copy_n(z, kWidth, spill.oldZ);
+    std::copy_n(nx, kWidth, spill.newX);
+    std::copy_n(ny, kWidth, spill.newY);
+    std::copy_n(nz, kWidth, spill.newZ);
+    redone += RedoLanes(active, start.sticky, spill, p);
+    std::copy_n(spill.newX, kWidth, nx);
+    std::copy_n(spill.newY, kWidth, ny);
+    std::copy_n(spill.newZ, kWidth, nz);
+  }
+  for (int k = 0; k < kWidth; ++k) {
+    const bool moved = !kMasked || ((active >> k) & 1) != 0;
+    x[k] = moved ? nx[k] : x[k];
+    y[k] = moved ? ny[k] : y[k];
+    z[k] = moved ? nz[k] : z[k];
+  }
+}
 
 void CarryGroupPortable(const GroupWork& g, const StepTable& table, std::uint64_t& redone) {
   constexpr int kWidth = kPortableGroup;
-  LaneValues v;
+  LaneValues spill;
   int first[kWidth];
-  GroupStart start = LoadGroup(g, table, kWidth, v, first);
+  GroupStart start = LoadGroup(g, table, kWidth, spill, first);
+  if (start.sMin >= table.count) return;
   double x[kWidth], y[kWidth], z[kWidth];
-  std::copy_n(v.oldX, kWidth, x);
-  std::copy_n(v.oldY, kWidth, y);
-  std::copy_n(v.oldZ, kWidth, z);
-  for (int s = start.sMin; s < table.count; ++s) {
-    const StepValues& p = table.steps[s];
-    double nx[kWidth], ny[kWidth], nz[kWidth];
-    unsigned suspect = 0;
-    for (int k = 0; k < kWidth; ++k) {
-      const double dz = RoundToReal(z[k] + p.bondLength);
-      const double dySum = y[k] * p.ca + dz * p.sa;
-      const double dy = RoundToReal(dySum);
-      const double zSum = dz * p.ca - y[k] * p.sa;
-      const double ySum = dy * p.ct + x[k] * p.st;
-      const double xSum = x[k] * p.ct - dy * p.st;
-      nz[k] = RoundToReal(zSum);
-      ny[k] = RoundToReal(ySum);
-      nx[k] = RoundToReal(xSum);
-      const bool bad = IsSuspect(dySum) || IsSuspect(zSum) || IsSuspect(ySum) || IsSuspect(xSum);
-      suspect |= static_cast<unsigned>(bad) << k;
-    }
-    const unsigned active = start.valid & (s < start.sMax ? ActiveLanes(first, kWidth, s) : ~0u);
-    if (((suspect | start.sticky) & active) != 0 && table.guard) [[unlikely]] {
-      std::copy_n(x, kWidth, v.oldX);
-      std::copy_n(y, kWidth, v.oldY);
-      std::copy_n(z, kWidth, v.oldZ);
-      std::copy_n(nx, kWidth, v.newX);
-      std::copy_n(ny, kWidth, v.newY);
-      std::copy_n(nz, kWidth, v.newZ);
-      redone += RedoLanes((suspect | start.sticky) & active, start.sticky, v, p);
-      std::copy_n(v.newX, kWidth, nx);
-      std::copy_n(v.newY, kWidth, ny);
-      std::copy_n(v.newZ, kWidth, nz);
-    }
-    for (int k = 0; k < kWidth; ++k) {
-      if ((active >> k) & 1) {
-        x[k] = nx[k];
-        y[k] = ny[k];
-        z[k] = nz[k];
-      }
-    }
+  std::copy_n(spill.oldX, kWidth, x);
+  std::copy_n(spill.oldY, kWidth, y);
+  std::copy_n(spill.oldZ, kWidth, z);
+  int s = start.sMin;
+  for (; s < start.sMax && s < table.count; ++s) {
+    StepPortable<true>(x, y, z, first, s, table, start, spill, redone);
   }
+  for (; s < table.count; ++s) StepPortable<false>(x, y, z, first, s, table, start, spill, redone);
   for (int k = 0; k < g.count; ++k) {
     g.x[k] = static_cast<Real>(x[k]);
     g.y[k] = static_cast<Real>(y[k]);
@@ -333,9 +372,6 @@ PEPCHAIN_AVX2 __m256d RoundToRealAvx2(__m256d d, __m256d splitter) {
 // 2^-126 <= |d| < 2^126 lies in [0x70200000, 0x8FA00000); adding kHighBias
 // moves that onto the lowest signed values, up to kHighLimit. A low half
 // shifted left by 3 is the smallest signed value exactly for a midpoint.
-constexpr int kHighBias = 0x0FE0'0000;
-constexpr int kHighLimit = static_cast<int>(0x9F7F'FFFFu);
-constexpr int kMidpointLow = static_cast<int>(0x8000'0000u);
 
 struct GuardSummary {
   __m256i highest;  // largest biased high half
@@ -343,7 +379,7 @@ struct GuardSummary {
 };
 
 PEPCHAIN_AVX2 GuardSummary SummarizeSums(__m256d a, __m256d b, __m256d c, __m256d d) {
-  const __m256i bias = _mm256_set1_epi32(kHighBias);
+  const __m256i bias = _mm256_set1_epi32(static_cast<int>(kHighBias));
   const __m256 ab = _mm256_castpd_ps(a), bb = _mm256_castpd_ps(b);
   const __m256 cb = _mm256_castpd_ps(c), db = _mm256_castpd_ps(d);
   const __m256i highAB = _mm256_castps_si256(_mm256_shuffle_ps(ab, bb, 0xDD));
@@ -604,9 +640,9 @@ void CarryOneGroup(CarryJob& job, std::size_t group, std::uint64_t& redone) {
 }
 
 // One thread's share: pieces of the first phase while there are any, then,
-// once every piece is done, groups while there are any.
-void Work(CarryJob& job) {
-  const ComputeEnvironment environment;
+// once every piece is done, groups while there are any. Out of line, so that
+// none of its arithmetic moves across the change of MXCSR around it.
+[[gnu::noinline]] void WorkShare(CarryJob& job) {
   for (int piece; (piece = job.nextTrigPiece.fetch_add(1)) < job.trigPieces;) {
     ComputeTorsionPiece(job, piece);
     if (job.trigPiecesDone.fetch_add(1) + 1 == job.trigPieces) job.trigPiecesDone.notify_all();
@@ -619,6 +655,11 @@ void Work(CarryJob& job) {
     CarryOneGroup(job, group, redone);
   }
   job.redone.fetch_add(redone);
+}
+
+void Work(CarryJob& job) {
+  const ComputeEnvironment environment;
+  WorkShare(job);
 }
 
 // Runs the job on `threads` threads, the caller's included. A thread that
