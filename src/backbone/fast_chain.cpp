@@ -559,13 +559,16 @@ class ComputeEnvironment {
 // ---------------------------------------------------------------------------
 // Sharing the work out.
 
-// Worker threads pay for themselves from about this many atom steps each
-// (a thread costs some tens of microseconds to start and join).
-constexpr std::uint64_t kAtomStepsPerThread = 400'000;
-// A residue's two torsions cost about as much in cosines and sines.
-constexpr std::uint64_t kAtomStepsPerResidueTrig = 1'500;
+// Starting and joining a worker thread costs about as much as this many atom
+// steps (some 40 microseconds here: a thread is started by the caller, one
+// after the other). With W atom steps of work, T threads take about
+// W / T + kThreadCost * T, least at T = sqrt(W / kThreadCost): so no thread
+// is started below about 4 * kThreadCost atom steps (some 80 residues).
+constexpr std::uint64_t kThreadCost = 20'000;
+// A residue's four cosines and sines cost about as much as this many atom steps.
+constexpr std::uint64_t kTrigCost = 250;
 // Residues per piece of the cosine-and-sine work.
-constexpr int kTrigPiece = 64;
+constexpr int kTrigPiece = 32;
 
 // The whole job: an optional first phase of torsion cosines and sines (for a
 // chain), then the groups of atoms. Threads take pieces of each phase in turn.
@@ -700,10 +703,11 @@ bool UseAvx2(FastKernel kernel) {
 }
 
 int ThreadsFor(std::uint64_t work, const FastChainOptions& options) {
-  int limit = options.threads;
-  if (limit <= 0) limit = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const std::uint64_t worth = std::max<std::uint64_t>(1, work / kAtomStepsPerThread);
-  return static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(limit), worth));
+  const auto worth = static_cast<int>(std::sqrt(static_cast<double>(work / kThreadCost)));
+  if (worth <= 1 || options.threads == 1) return 1;
+  static const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int limit = options.threads > 0 ? options.threads : processors;
+  return std::min(limit, worth);
 }
 
 bool X87IsDefault() {
@@ -804,7 +808,7 @@ void PlaceChainFast(const FastChainOptions& options) {
     firstStep[a] = static_cast<int>(3 * residue + std::min<std::size_t>(kind + 1, 3));
   }
   const auto r = static_cast<std::uint64_t>(residues);
-  const std::uint64_t work = 6 * r * r + kAtomStepsPerResidueTrig * r;
+  const std::uint64_t work = 6 * r * r + kTrigCost * r;
 
   CarryJob job;
   job.x = atoms.x.data() + 1;
