@@ -137,6 +137,51 @@ class FastChainTest : public ::testing::Test {
   testing::FakeTerminal terminal_{false, false};
 };
 
+TEST(RoundToRealInDoublesTest, AgreesWithTheProcessorsConversion) {
+  // Every binade of the normal range, with fractions at, next to and away
+  // from midpoints and near the binade's ends; then every kind of Real.
+  std::mt19937_64 generator(1);
+  int checked = 0;
+  const auto expect = [&checked](double d) {
+    const double want = static_cast<double>(static_cast<Real>(d));
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(RoundToRealInDoubles(d)),
+              std::bit_cast<std::uint64_t>(want))
+        << std::hexfloat << d;
+    ++checked;
+  };
+  constexpr std::uint64_t kFraction = (std::uint64_t{1} << 52) - 1;
+  constexpr std::uint64_t kMidpoint = 0x1000'0000, kTail = 0x1FFF'FFFF;
+  for (int exponent = -126; exponent <= 126; ++exponent) {
+    for (int i = 0; i < 4000; ++i) {
+      std::uint64_t fraction = generator() & kFraction;
+      switch (i % 4) {
+        case 1:  // a midpoint
+          fraction = (fraction & ~kTail) | kMidpoint;
+          break;
+        case 2:  // up to 1000 double units from one
+          fraction = ((fraction & ~kTail) | kMidpoint) + (generator() % 2001) - 1000;
+          break;
+        case 3:  // near the start or the end of the binade
+          fraction =
+              (generator() & 1) ? (fraction & 0xFFF'FFFF) : kFraction - (fraction & 0xFFF'FFFF);
+          break;
+      }
+      const double d =
+          std::ldexp(1 + std::ldexp(static_cast<double>(fraction & kFraction), -52), exponent);
+      expect(d);
+      expect(-d);
+    }
+  }
+  for (int i = 0; i < 200000; ++i) {
+    const auto real = std::bit_cast<Real>(static_cast<std::uint32_t>(generator()));
+    if (std::fabs(real) <= 0x1p127f) expect(real);
+  }
+  expect(0x1p127);
+  expect(0.0);
+  expect(-0.0);
+  EXPECT_GT(checked, 2'000'000);
+}
+
 TEST_F(FastChainTest, EveryLengthFrom1To50InEveryShape) {
   for (int residues = 1; residues <= 50; ++residues) {
     ExpectSameAsPlain(Repeated(residues, -57, -47), "helix", {1});

@@ -33,16 +33,17 @@
 //
 // 3. When RN24(D) = RN24(E). Rounding is monotonic, so for a midpoint m:
 //    S < m gives D <= m and E <= m, S > m gives D >= m and E >= m. Let
-//    2^-126 <= |D| < 2^126 with D no midpoint, and m1 < D < m2 the midpoints
+//    2^-126 <= |D| <= 2^127 with D no midpoint, and m1 < D < m2 the midpoints
 //    next to it. Then m1 < S < m2 (S <= m1 would give D <= m1). E lies in
 //    [m1, m2]; were E = m1, S would lie within half an extended unit of m1,
-//    and m1 (no power of two) is a double with the same spacing on both sides,
-//    2^11 times coarser, so D would be m1 too. So m1 < E < m2 as well, and
-//    RN24 maps D and E to the one Real between m1 and m2. If D = S (no
-//    rounding in the double), E = S too and the results agree whatever S is.
+//    and m1 (an odd multiple of half a Real unit, no power of two) is a
+//    double with the same spacing on both sides, 2^11 times coarser, so D
+//    would be m1 too. So m1 < E < m2 as well, and RN24 maps D and E to the
+//    one Real between m1 and m2. If D = S (no rounding in the double), E = S
+//    too and the results agree whatever S is.
 //
 // 4. The rounding to a Real in a double: hi = p - (p - D) with p = D * C,
-//    C = 2^29 + 1 (Veltkamp's splitting), is RN24(D) for 2^-126 <= |D| < 2^127,
+//    C = 2^29 + 1 (Veltkamp's splitting), is RN24(D) for 2^-126 <= |D| <= 2^127,
 //    ties to even included, and D itself for a D of at most 24 significant
 //    bits. Scaling by powers of two is exact here, so take 1 <= D < 2 (the
 //    sign is symmetric), s = 2^29 * D, a multiple of 2^-23. If C*D < 2^30, p
@@ -53,24 +54,30 @@
 //    even s again; s > 2^29 unless D = 1, e = 0), and hi = p - s = D1 =
 //    RN24(D). If C*D >= 2^30, D > 2 - 2^-28: p - D lies within 2^-23 of s,
 //    rounds to a multiple of 2^-23 within 2^-24 of it, and hi, exact, is a
-//    multiple of 2^-23 within 2^-24 of D: that is 2 = RN24(D).
+//    multiple of 2^-23 within 2^-24 of D: that is 2 = RN24(D). (The tests of
+//    the fast path compare this with the processor's own conversion too.)
 //
 // 5. The guard. A lane is done again for the whole step on the extended path,
 //    with the plain loop's own arithmetic (MoveAtomsPlain), when any of the
 //    double sums of dy, z, y and x is a midpoint (its fraction bits below a
 //    Real's are 1 and 28 zeros) or lies outside 2^-126 <= |D| < 2^126 (zero,
 //    the subnormal range, large, infinite, not a number). All other lanes
-//    store RN24(D) = RN24(E) by 3 and 4, and stay below 2^126. dz needs no
+//    store RN24(D) = RN24(E) by 3 and 4, and stay within 2^126. The low 32
+//    bits of a double hold the 29 bits of the midpoint test, and the high 32
+//    bits the sign and exponent that decide the range (its ends have zero low
+//    halves), so the kernels test the two halves separately. dz needs no
 //    test: with |z| <= 2^126 and |bondLength| <= 2^126 (a step table with a
 //    larger or non-finite bond length takes the plain loop), D = S unless the
-//    operands' exponents differ by 29 or more; then S lies within 2^-5 of a
-//    Real unit of the larger operand, which is a Real, so D is no midpoint and
-//    |S| >= 2^-121. Either way RN24(D) = RN24(E) = hi. A lane that the
-//    extended path leaves beyond 2^126 or not finite (or that starts so) is
-//    done on the extended path at every later step. The guard fires where it
-//    must: with y = 1 + 2^-23, ca = 1, dz = 1 + 2^-15, sa = (1 - 2^-15) 2^-24,
-//    S = 1 + 2^-23 + 2^-24 - 2^-54, D = 1 + 2^-23 + 2^-24 is a midpoint and
-//    RN24(D) = 1 + 2^-22, while E = S and RN24(E) = 1 + 2^-23.
+//    operands' exponents differ by 29 or more; then the smaller is below 2^-5
+//    of a Real unit of the larger, a Real whose nearest midpoints are a
+//    quarter unit away or more, so D is no midpoint, and |S| >= 2^-121. If
+//    D = S and |D| < 2^-126, D is a multiple of 2^-149, a Real. Either way
+//    hi = RN24(D) = RN24(E). A lane that the extended path leaves beyond 2^126
+//    or not finite (or that starts so) is done on the extended path at every
+//    later step. The guard fires where it must: with y = 1 + 2^-23, ca = 1,
+//    dz = 1 + 2^-15, sa = (1 - 2^-15) 2^-24, S = 1 + 2^-23 + 2^-24 - 2^-54,
+//    D = 1 + 2^-23 + 2^-24 is a midpoint and RN24(D) = 1 + 2^-22, while E = S
+//    and RN24(E) = 1 + 2^-23.
 //
 // 6. The environment. The double arithmetic is SSE, governed by MXCSR: every
 //    thread sets it to round to nearest with no flush-to-zero and no
@@ -715,6 +722,10 @@ bool X87IsDefault() {
 }
 
 }  // namespace
+
+double RoundToRealInDoubles(double d) {
+  return RoundToReal(d);
+}
 
 bool Avx2Available() {
   static const bool available = __builtin_cpu_supports("avx2");

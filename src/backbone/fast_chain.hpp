@@ -42,6 +42,11 @@ struct FastChainOptions {
   std::uint64_t* redoneSteps = nullptr;
 };
 
+// The fast path's store to a Real, in doubles: RN24(d), to nearest with ties
+// to even, for 2^-126 <= |d| <= 2^127, and d itself for a d of at most 24
+// significant bits (so 0 and every Real). 1 + 2^-24 -> 1; 1 + 3 * 2^-24 -> 1 + 2^-22.
+double RoundToRealInDoubles(double d);
+
 // Whether this processor (and its operating system) runs AVX2 code.
 bool Avx2Available();
 
