@@ -85,10 +85,12 @@
 //    extended path is x87 code like the plain loop's, under the x87 control
 //    word: workers take the caller's, and when it is not the default (64-bit
 //    precision, round to nearest) the plain loop itself is used. A fused
-//    multiply-add would skip the rounding of p in 4 and of the products' sum:
-//    the build passes -ffp-contract=off, the intrinsics here are separate
-//    multiplies and adds, and the AVX2 code is compiled for AVX2 without FMA.
-//    Fast-math is refused in arithmetic.hpp.
+//    multiply-add would skip the rounding of p in 4 (the products of the
+//    sums are exact, so fusing them would change nothing): the build passes
+//    -ffp-contract=off, the intrinsics here are separate multiplies and adds,
+//    the AVX2 code is compiled for AVX2 without FMA, and p goes through an
+//    empty asm that no contraction crosses. Fast-math is refused in
+//    arithmetic.hpp.
 //
 // 7. Speed. Atoms are carried in groups kept in registers across all their
 //    steps: AVX2 groups of 3 vectors of 4 doubles, interleaved so that the
@@ -132,9 +134,12 @@ StepValues ValuesOf(const ChainStep& step) {
 // Veltkamp's splitter for a 53-bit double and a 24-bit Real: 2^29 + 1.
 constexpr double kSplitter = 536870913.0;
 
-// RN24(d) as a double (argument 4).
+// RN24(d) as a double (argument 4). The empty asm makes p a rounded product
+// whatever the compiler's contraction setting: p - d fused into one
+// multiply-add would break the splitting.
 inline double RoundToReal(double d) {
-  const double p = d * kSplitter;
+  double p = d * kSplitter;
+  __asm__("" : "+x"(p));
   return p - (p - d);
 }
 
@@ -370,7 +375,8 @@ static_assert(kAvx2Group <= kMaxGroup);
 #define PEPCHAIN_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
 PEPCHAIN_AVX2 __m256d RoundToRealAvx2(__m256d d, __m256d splitter) {
-  const __m256d p = _mm256_mul_pd(d, splitter);
+  __m256d p = _mm256_mul_pd(d, splitter);
+  __asm__("" : "+x"(p));  // a rounded product, as in RoundToReal
   return _mm256_sub_pd(p, _mm256_sub_pd(p, d));
 }
 
