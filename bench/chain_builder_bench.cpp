@@ -98,7 +98,9 @@ void Lengths(benchmark::internal::Benchmark* b, bool threads) {
       b->Arg(residues);
     }
   }
-  b->Unit(benchmark::kMicrosecond)->UseRealTime();
+  // At least two seconds each, so that even the plain 8191-residue chain
+  // (about two seconds a build) is measured more than once.
+  b->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 }
 
 BENCHMARK(BM_BuildChainPlain)->Apply([](benchmark::internal::Benchmark* b) { Lengths(b, false); });
