@@ -576,7 +576,7 @@ class ComputeEnvironment {
 // steps (some 40 microseconds here: a thread is started by the caller, one
 // after the other). With W atom steps of work, T threads take about
 // W / T + kThreadCost * T, least at T = sqrt(W / kThreadCost): so no thread
-// is started below about 4 * kThreadCost atom steps (some 80 residues).
+// is started below 4 * kThreadCost atom steps (some 100 residues).
 constexpr std::uint64_t kThreadCost = 20'000;
 // A residue's four cosines and sines cost about as much as this many atom steps.
 constexpr std::uint64_t kTrigCost = 250;
@@ -708,7 +708,6 @@ bool UseAvx2(FastKernel kernel) {
     case FastKernel::kPortable:
       return false;
     case FastKernel::kAvx2:
-      return true;
     case FastKernel::kAuto:
       break;
   }

@@ -27,7 +27,7 @@ struct ChainStep {
 enum class FastKernel {
   kAuto,      // AVX2 where the processor has it, else the portable kernel
   kPortable,  // double precision without AVX2 (any x86-64)
-  kAvx2,      // AVX2; only where Avx2Available()
+  kAvx2,      // AVX2 (the portable kernel where the processor lacks it)
 };
 
 struct FastChainOptions {
