@@ -42,20 +42,26 @@
 //    one Real between m1 and m2. If D = S (no rounding in the double), E = S
 //    too and the results agree whatever S is.
 //
-// 4. The rounding to a Real in a double: hi = p - (p - D) with p = D * C,
-//    C = 2^29 + 1 (Veltkamp's splitting), is RN24(D) for 2^-126 <= |D| <= 2^127,
-//    ties to even included, and D itself for a D of at most 24 significant
-//    bits. Scaling by powers of two is exact here, so take 1 <= D < 2 (the
-//    sign is symmetric), s = 2^29 * D, a multiple of 2^-23. If C*D < 2^30, p
-//    lies in [2^29, 2^30] where doubles are spaced 2^-23: p = s + D1 with D1
-//    the multiple of 2^-23 nearest to D; in a tie the even p is taken, and s
-//    is even in units of 2^-23 when D is a midpoint, so D1 is the even one.
-//    Then p - D = s - e, |e| = |D - D1| <= 2^-24, rounds to s (on a tie to the
-//    even s again; s > 2^29 unless D = 1, e = 0), and hi = p - s = D1 =
-//    RN24(D). If C*D >= 2^30, D > 2 - 2^-28: p - D lies within 2^-23 of s,
-//    rounds to a multiple of 2^-23 within 2^-24 of it, and hi, exact, is a
-//    multiple of 2^-23 within 2^-24 of D: that is 2 = RN24(D). (The tests of
-//    the fast path compare this with the processor's own conversion too.)
+// 4. Two roundings to a Real in a double. (a) For dz: hi = p - (p - D) with
+//    p = D * C, C = 2^29 + 1 (Veltkamp's splitting), is RN24(D) for
+//    2^-126 <= |D| <= 2^127, ties to even included, and D itself for a D of
+//    at most 24 significant bits. Scaling by powers of two is exact here, so
+//    take 1 <= D < 2 (the sign is symmetric), s = 2^29 * D, a multiple of
+//    2^-23. If C*D < 2^30, p lies in [2^29, 2^30] where doubles are spaced
+//    2^-23: p = s + D1 with D1 the multiple of 2^-23 nearest to D; in a tie
+//    the even p is taken, and s is even in units of 2^-23 when D is a
+//    midpoint, so D1 is the even one. Then p - D = s - e, |e| = |D - D1| <=
+//    2^-24, rounds to s (on a tie to the even s again; s > 2^29 unless D = 1,
+//    e = 0), and hi = p - s = D1 = RN24(D). If C*D >= 2^30, D > 2 - 2^-28:
+//    p - D lies within 2^-23 of s, rounds to a multiple of 2^-23 within 2^-24
+//    of it, and hi, exact, is a multiple of 2^-23 within 2^-24 of D: that is
+//    2 = RN24(D). (b) For the sums the guard passes (5: no midpoint,
+//    2^-126 <= |D| < 2^126): add half a Real unit (2^28) to the bits and
+//    clear the 29 bits below a Real's. Below half a unit nothing carries and
+//    the Real below |D| remains; above it the carry gives the Real above
+//    (through the exponent when the fraction overflows). That is RN24(D);
+//    only a tie, a midpoint, would need the even one. (The tests compare (a)
+//    with the processor's own conversion.)
 //
 // 5. The guard. A lane is done again for the whole step on the extended path,
 //    with the plain loop's own arithmetic (MoveAtomsPlain), when any of the
@@ -85,7 +91,7 @@
 //    extended path is x87 code like the plain loop's, under the x87 control
 //    word: workers take the caller's, and when it is not the default (64-bit
 //    precision, round to nearest) the plain loop itself is used. A fused
-//    multiply-add would skip the rounding of p in 4 (the products of the
+//    multiply-add would skip the rounding of p in 4a (the products of the
 //    sums are exact, so fusing them would change nothing): the build passes
 //    -ffp-contract=off, the intrinsics here are separate multiplies and adds,
 //    the AVX2 code is compiled for AVX2 without FMA, and p goes through an
@@ -93,12 +99,12 @@
 //    arithmetic.hpp.
 //
 // 7. Speed. Atoms are carried in groups kept in registers across all their
-//    steps: AVX2 groups of 3 vectors of 4 doubles, interleaved so that the
-//    long chain of dependent roundings of one vector overlaps the others'.
-//    Lanes not created yet at a group's first steps are masked. The guard
-//    packs the high and the low halves of the sums' bits and keeps a maximum
-//    and a minimum per step, so the lanes are looked at one by one only when
-//    one of them may need it. Long chains split into groups that worker
+//    steps: AVX2 groups of 2 vectors of 4 doubles, or SSE2 groups of 4
+//    vectors of 2, interleaved so that the dependent roundings of one vector
+//    overlap the others'. Lanes not created yet at a group's first steps are
+//    masked. The guard gathers the high and the low halves of the sums' bits
+//    and tests them all at once, so the lanes are looked at one by one only
+//    when one of them may need it. Long chains split into groups that worker
 //    threads take from the heaviest (the first atoms, moved by nearly every
 //    step) to the lightest, so that the threads finish together; the
 //    torsions' cosines and sines are shared out first.
@@ -134,13 +140,22 @@ StepValues ValuesOf(const ChainStep& step) {
 // Veltkamp's splitter for a 53-bit double and a 24-bit Real: 2^29 + 1.
 constexpr double kSplitter = 536870913.0;
 
-// RN24(d) as a double (argument 4). The empty asm makes p a rounded product
+// RN24(d) as a double (argument 4a). The empty asm makes p a rounded product
 // whatever the compiler's contraction setting: p - d fused into one
 // multiply-add would break the splitting.
 inline double RoundToReal(double d) {
   double p = d * kSplitter;
   __asm__("" : "+x"(p));
   return p - (p - d);
+}
+
+// RN24(d) as a double for a d that passes the guard (argument 4b): half a
+// Real unit added to the bits, the bits below a Real's cut off.
+constexpr std::uint64_t kHalfRealUnit = 0x1000'0000ull;
+constexpr std::uint64_t kRealBits = ~std::uint64_t{0x1FFF'FFFF};
+
+inline double RoundGuardedToReal(double d) {
+  return std::bit_cast<double>((std::bit_cast<std::uint64_t>(d) + kHalfRealUnit) & kRealBits);
 }
 
 // The guard's tests (argument 5) on the bits of a double sum. A midpoint's
@@ -175,13 +190,13 @@ bool StepsAreRegular(const std::vector<StepValues>& steps) {
 inline bool StepIsSuspect(double x, double y, double z, const StepValues& p) {
   const double dz = RoundToReal(z + p.bondLength);
   const double dySum = y * p.ca + dz * p.sa;
-  const double dy = RoundToReal(dySum);
+  const double dy = RoundGuardedToReal(dySum);
   return IsSuspect(dySum) || IsSuspect(dz * p.ca - y * p.sa) || IsSuspect(dy * p.ct + x * p.st) ||
          IsSuspect(x * p.ct - dy * p.st);
 }
 
 // The most atoms a kernel holds at once.
-constexpr int kMaxGroup = 16;
+constexpr int kMaxGroup = 32;
 
 // The state of the atoms of a group through one step, for the lanes that the
 // fast path leaves: before the step (old*) and after it (new*).
@@ -270,106 +285,159 @@ unsigned ActiveLanes(const int* first, int width, int s) {
 }
 
 // ---------------------------------------------------------------------------
-// The portable kernel: kPortableGroup atoms side by side in scalar doubles.
+// The guard on 32-bit halves, for both kernels: the high halves of the sums
+// gathered into vectors of their own, the low halves likewise. Shifted left
+// by 1, a high half with 2^-126 <= |d| < 2^126 lies in [0x70200000,
+// 0x8FA00000); adding kHighBias moves that onto the lowest signed values, up
+// to kHighLimit. A low half shifted left by 3 is the smallest signed value
+// exactly for a midpoint.
+constexpr int kHighBias = 0x0FE0'0000;
+constexpr int kHighLimit = static_cast<int>(0x9F7F'FFFFu);
+constexpr int kMidpointLow = static_cast<int>(0x8000'0000u);
+// Shuffles that take the high halves (odd 32-bit elements) and the low halves
+// (even ones) of two vectors.
+constexpr int kHighHalves = 0xDD;
+constexpr int kLowHalves = 0x88;
 
-constexpr int kPortableGroup = 12;
+// ---------------------------------------------------------------------------
+// The portable kernel: SSE2, which every x86-64 processor has; kSse2Vectors
+// vectors of 2 atoms, interleaved.
+
+constexpr int kSse2Vectors = 4;
+constexpr int kPortableGroup = 2 * kSse2Vectors;
 static_assert(kPortableGroup <= kMaxGroup);
 
-// The guard's summary of one sum, as the AVX2 kernel keeps it per lane (see
-// SummarizeSums there): the high half shifted left by 1 and biased, whose
-// largest value exceeds kHighLimit when some sum is out of range, and the low
-// half shifted left by 3, whose smallest value is kMidpointLow when some sum
-// is a midpoint.
-constexpr std::uint32_t kHighBias = 0x0FE0'0000u;
-constexpr std::int32_t kHighLimit = static_cast<std::int32_t>(0x9F7F'FFFFu);
-constexpr std::int32_t kMidpointLow = static_cast<std::int32_t>(0x8000'0000u);
-
-struct ScalarSummary {
-  std::int32_t highest = std::numeric_limits<std::int32_t>::min();
-  std::int32_t lowest = std::numeric_limits<std::int32_t>::max();
-
-  void Add(double d) {
-    const auto bits = std::bit_cast<std::uint64_t>(d);
-    const auto high =
-        static_cast<std::int32_t>((static_cast<std::uint32_t>(bits >> 32) << 1) + kHighBias);
-    const auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits) << 3);
-    highest = std::max(highest, high);
-    lowest = std::min(lowest, low);
-  }
-  bool Clean() const { return highest <= kHighLimit && lowest != kMidpointLow; }
+struct Vector2 {
+  __m128d x, y, z;
 };
 
+struct StepVectors2 {
+  __m128d bondLength, ca, sa, ct, st, splitter;
+};
+
+inline __m128d RoundToRealSse2(__m128d d, __m128d splitter) {
+  __m128d p = _mm_mul_pd(d, splitter);
+  __asm__("" : "+x"(p));  // a rounded product, as in RoundToReal
+  return _mm_sub_pd(p, _mm_sub_pd(p, d));
+}
+
+inline __m128d RoundGuardedToRealSse2(__m128d d) {
+  const __m128i half = _mm_set1_epi64x(static_cast<long long>(kHalfRealUnit));
+  const __m128i keep = _mm_set1_epi64x(static_cast<long long>(kRealBits));
+  return _mm_castsi128_pd(_mm_and_si128(_mm_add_epi64(_mm_castpd_si128(d), half), keep));
+}
+
+// All ones in the 32-bit elements where a sum of the four is outside the
+// range or a midpoint (SSE2 has no 32-bit minimum and maximum).
+inline __m128i SuspectHalves(__m128d a, __m128d b, __m128d c, __m128d d) {
+  const __m128 ab = _mm_castpd_ps(a), bb = _mm_castpd_ps(b);
+  const __m128 cb = _mm_castpd_ps(c), db = _mm_castpd_ps(d);
+  const __m128i bias = _mm_set1_epi32(kHighBias), limit = _mm_set1_epi32(kHighLimit);
+  const __m128i midpoint = _mm_set1_epi32(kMidpointLow);
+  const auto outside = [&](__m128 u, __m128 v) {
+    const __m128i high = _mm_castps_si128(_mm_shuffle_ps(u, v, kHighHalves));
+    return _mm_cmpgt_epi32(_mm_add_epi32(_mm_slli_epi32(high, 1), bias), limit);
+  };
+  const auto onMidpoint = [&](__m128 u, __m128 v) {
+    const __m128i low = _mm_castps_si128(_mm_shuffle_ps(u, v, kLowHalves));
+    return _mm_cmpeq_epi32(_mm_slli_epi32(low, 3), midpoint);
+  };
+  return _mm_or_si128(_mm_or_si128(outside(ab, bb), outside(cb, db)),
+                      _mm_or_si128(onMidpoint(ab, bb), onMidpoint(cb, db)));
+}
+
+inline Vector2 MoveVector2(const Vector2& v, const StepVectors2& p, __m128i& suspect) {
+  const __m128d dz = RoundToRealSse2(_mm_add_pd(v.z, p.bondLength), p.splitter);
+  const __m128d dySum = _mm_add_pd(_mm_mul_pd(v.y, p.ca), _mm_mul_pd(dz, p.sa));
+  const __m128d dy = RoundGuardedToRealSse2(dySum);
+  const __m128d zSum = _mm_sub_pd(_mm_mul_pd(dz, p.ca), _mm_mul_pd(v.y, p.sa));
+  const __m128d ySum = _mm_add_pd(_mm_mul_pd(dy, p.ct), _mm_mul_pd(v.x, p.st));
+  const __m128d xSum = _mm_sub_pd(_mm_mul_pd(v.x, p.ct), _mm_mul_pd(dy, p.st));
+  suspect = _mm_or_si128(suspect, SuspectHalves(dySum, zSum, ySum, xSum));
+  return {RoundGuardedToRealSse2(xSum), RoundGuardedToRealSse2(ySum), RoundGuardedToRealSse2(zSum)};
+}
+
 template <bool kMasked>
-inline void StepPortable(double (&x)[kPortableGroup], double (&y)[kPortableGroup],
-                         double (&z)[kPortableGroup], const int* first, int s,
-                         const StepTable& table, GroupStart& start, LaneValues& spill,
-                         std::uint64_t& redone) {
-  constexpr int kWidth = kPortableGroup;
-  const StepValues& p = table.steps[s];
-  double nx[kWidth], ny[kWidth], nz[kWidth];
-  ScalarSummary summary;
-  for (int k = 0; k < kWidth; ++k) {
-    const double dz = RoundToReal(z[k] + p.bondLength);
-    const double dySum = y[k] * p.ca + dz * p.sa;
-    const double dy = RoundToReal(dySum);
-    const double zSum = dz * p.ca - y[k] * p.sa;
-    const double ySum = dy * p.ct + x[k] * p.st;
-    const double xSum = x[k] * p.ct - dy * p.st;
-    nz[k] = RoundToReal(zSum);
-    ny[k] = RoundToReal(ySum);
-    nx[k] = RoundToReal(xSum);
-    summary.Add(dySum);
-    summary.Add(zSum);
-    summary.Add(ySum);
-    summary.Add(xSum);
+inline void StepSse2(Vector2 (&v)[kSse2Vectors], const __m128i (&first)[kSse2Vectors],
+                     const int* firstLane, int s, const StepTable& table, GroupStart& start,
+                     LaneValues& spill, std::uint64_t& redone) {
+  constexpr int K = kSse2Vectors;
+  const StepValues& values = table.steps[s];
+  const StepVectors2 p{_mm_set1_pd(values.bondLength), _mm_set1_pd(values.ca),
+                       _mm_set1_pd(values.sa),         _mm_set1_pd(values.ct),
+                       _mm_set1_pd(values.st),         _mm_set1_pd(kSplitter)};
+  Vector2 n[K];
+  __m128i suspect = _mm_setzero_si128();
+  for (int k = 0; k < K; ++k) {
+    n[k] = MoveVector2(v[k], p, suspect);
+    if constexpr (kMasked) {
+      // first[k] holds each lane's first step in both halves of the lane.
+      const __m128d active = _mm_castsi128_pd(_mm_cmpgt_epi32(_mm_set1_epi32(s + 1), first[k]));
+      const auto keep = [&active](__m128d before, __m128d after) {
+        return _mm_or_pd(_mm_and_pd(active, after), _mm_andnot_pd(active, before));
+      };
+      n[k] = {keep(v[k].x, n[k].x), keep(v[k].y, n[k].y), keep(v[k].z, n[k].z)};
+    }
   }
-  const unsigned active = start.valid & (kMasked ? ActiveLanes(first, kWidth, s) : ~0u);
-  if ((!summary.Clean() || start.sticky != 0) && table.guard) [[unlikely]] {
-    std::copy_n(x, kWidth, spill.oldX);
-    std::copy_n(y, kWidth, spill.oldY);
-    std::copy_n(z, kWidth, spill.oldZ);
-    std::copy_n(nx, kWidth, spill.newX);
-    std::copy_n(ny, kWidth, spill.newY);
-    std::copy_n(nz, kWidth, spill.newZ);
-    redone += RedoLanes(active, start.sticky, spill, p);
-    std::copy_n(spill.newX, kWidth, nx);
-    std::copy_n(spill.newY, kWidth, ny);
-    std::copy_n(spill.newZ, kWidth, nz);
+  if ((_mm_movemask_epi8(suspect) != 0 || start.sticky != 0) && table.guard) [[unlikely]] {
+    for (int k = 0; k < K; ++k) {
+      _mm_store_pd(spill.oldX + 2 * k, v[k].x);
+      _mm_store_pd(spill.oldY + 2 * k, v[k].y);
+      _mm_store_pd(spill.oldZ + 2 * k, v[k].z);
+      _mm_store_pd(spill.newX + 2 * k, n[k].x);
+      _mm_store_pd(spill.newY + 2 * k, n[k].y);
+      _mm_store_pd(spill.newZ + 2 * k, n[k].z);
+    }
+    const unsigned active = start.valid & (kMasked ? ActiveLanes(firstLane, 2 * K, s) : ~0u);
+    redone += RedoLanes(active, start.sticky, spill, values);
+    for (int k = 0; k < K; ++k) {
+      n[k] = {_mm_load_pd(spill.newX + 2 * k), _mm_load_pd(spill.newY + 2 * k),
+              _mm_load_pd(spill.newZ + 2 * k)};
+    }
   }
-  for (int k = 0; k < kWidth; ++k) {
-    const bool moved = !kMasked || ((active >> k) & 1) != 0;
-    x[k] = moved ? nx[k] : x[k];
-    y[k] = moved ? ny[k] : y[k];
-    z[k] = moved ? nz[k] : z[k];
-  }
+  for (int k = 0; k < K; ++k) v[k] = n[k];
 }
 
 void CarryGroupPortable(const GroupWork& g, const StepTable& table, std::uint64_t& redone) {
+  constexpr int K = kSse2Vectors;
   constexpr int kWidth = kPortableGroup;
   LaneValues spill;
   int first[kWidth];
   GroupStart start = LoadGroup(g, table, kWidth, spill, first);
   if (start.sMin >= table.count) return;
-  double x[kWidth], y[kWidth], z[kWidth];
-  std::copy_n(spill.oldX, kWidth, x);
-  std::copy_n(spill.oldY, kWidth, y);
-  std::copy_n(spill.oldZ, kWidth, z);
+  __m128i firstVector[K];
+  Vector2 v[K];
+  for (int k = 0; k < K; ++k) {
+    firstVector[k] = _mm_set_epi32(first[2 * k + 1], first[2 * k + 1], first[2 * k], first[2 * k]);
+    v[k] = {_mm_load_pd(spill.oldX + 2 * k), _mm_load_pd(spill.oldY + 2 * k),
+            _mm_load_pd(spill.oldZ + 2 * k)};
+  }
   int s = start.sMin;
   for (; s < start.sMax && s < table.count; ++s) {
-    StepPortable<true>(x, y, z, first, s, table, start, spill, redone);
+    StepSse2<true>(v, firstVector, first, s, table, start, spill, redone);
   }
-  for (; s < table.count; ++s) StepPortable<false>(x, y, z, first, s, table, start, spill, redone);
-  for (int k = 0; k < g.count; ++k) {
-    g.x[k] = static_cast<Real>(x[k]);
-    g.y[k] = static_cast<Real>(y[k]);
-    g.z[k] = static_cast<Real>(z[k]);
+  for (; s < table.count; ++s)
+    StepSse2<false>(v, firstVector, first, s, table, start, spill, redone);
+  alignas(16) double out[3][kWidth];
+  for (int k = 0; k < K; ++k) {
+    _mm_store_pd(out[0] + 2 * k, v[k].x);
+    _mm_store_pd(out[1] + 2 * k, v[k].y);
+    _mm_store_pd(out[2] + 2 * k, v[k].z);
+  }
+  for (int l = 0; l < g.count; ++l) {
+    g.x[l] = static_cast<Real>(out[0][l]);
+    g.y[l] = static_cast<Real>(out[1][l]);
+    g.z[l] = static_cast<Real>(out[2][l]);
   }
 }
 
 // ---------------------------------------------------------------------------
-// The AVX2 kernel: three vectors of 4 atoms, interleaved.
+// The AVX2 kernel: kAvx2Vectors vectors of 4 atoms, interleaved.
 
-constexpr int kAvx2Group = 12;
+// Two vectors: with three or more the compiler keeps them in memory, and two
+// already overlap each other's dependent roundings (measured).
+constexpr int kAvx2Vectors = 2;
+constexpr int kAvx2Group = 4 * kAvx2Vectors;
 static_assert(kAvx2Group <= kMaxGroup);
 
 #define PEPCHAIN_AVX2 __attribute__((target("avx2"), always_inline)) inline
@@ -380,25 +448,27 @@ PEPCHAIN_AVX2 __m256d RoundToRealAvx2(__m256d d, __m256d splitter) {
   return _mm256_sub_pd(p, _mm256_sub_pd(p, d));
 }
 
-// The guard on 32-bit halves: the high halves of four sums of 4 lanes in two
-// vectors of 8, the low halves likewise. Shifted left by 1, a high half with
-// 2^-126 <= |d| < 2^126 lies in [0x70200000, 0x8FA00000); adding kHighBias
-// moves that onto the lowest signed values, up to kHighLimit. A low half
-// shifted left by 3 is the smallest signed value exactly for a midpoint.
+PEPCHAIN_AVX2 __m256d RoundGuardedToRealAvx2(__m256d d) {
+  const __m256i half = _mm256_set1_epi64x(static_cast<long long>(kHalfRealUnit));
+  const __m256i keep = _mm256_set1_epi64x(static_cast<long long>(kRealBits));
+  return _mm256_castsi256_pd(
+      _mm256_and_si256(_mm256_add_epi64(_mm256_castpd_si256(d), half), keep));
+}
 
+// The guard on 32-bit halves (see kHighBias), as a maximum and a minimum.
 struct GuardSummary {
   __m256i highest;  // largest biased high half
   __m256i lowest;   // smallest shifted low half
 };
 
 PEPCHAIN_AVX2 GuardSummary SummarizeSums(__m256d a, __m256d b, __m256d c, __m256d d) {
-  const __m256i bias = _mm256_set1_epi32(static_cast<int>(kHighBias));
+  const __m256i bias = _mm256_set1_epi32(kHighBias);
   const __m256 ab = _mm256_castpd_ps(a), bb = _mm256_castpd_ps(b);
   const __m256 cb = _mm256_castpd_ps(c), db = _mm256_castpd_ps(d);
-  const __m256i highAB = _mm256_castps_si256(_mm256_shuffle_ps(ab, bb, 0xDD));
-  const __m256i highCD = _mm256_castps_si256(_mm256_shuffle_ps(cb, db, 0xDD));
-  const __m256i lowAB = _mm256_castps_si256(_mm256_shuffle_ps(ab, bb, 0x88));
-  const __m256i lowCD = _mm256_castps_si256(_mm256_shuffle_ps(cb, db, 0x88));
+  const __m256i highAB = _mm256_castps_si256(_mm256_shuffle_ps(ab, bb, kHighHalves));
+  const __m256i highCD = _mm256_castps_si256(_mm256_shuffle_ps(cb, db, kHighHalves));
+  const __m256i lowAB = _mm256_castps_si256(_mm256_shuffle_ps(ab, bb, kLowHalves));
+  const __m256i lowCD = _mm256_castps_si256(_mm256_shuffle_ps(cb, db, kLowHalves));
   return {_mm256_max_epi32(_mm256_add_epi32(_mm256_slli_epi32(highAB, 1), bias),
                            _mm256_add_epi32(_mm256_slli_epi32(highCD, 1), bias)),
           _mm256_min_epi32(_mm256_slli_epi32(lowAB, 3), _mm256_slli_epi32(lowCD, 3))};
@@ -430,13 +500,12 @@ PEPCHAIN_AVX2 StepVectors BroadcastStep(const StepValues& p) {
 PEPCHAIN_AVX2 Vector4 MoveVector(const Vector4& v, const StepVectors& p, GuardSummary& summary) {
   const __m256d dz = RoundToRealAvx2(_mm256_add_pd(v.z, p.bondLength), p.splitter);
   const __m256d dySum = _mm256_add_pd(_mm256_mul_pd(v.y, p.ca), _mm256_mul_pd(dz, p.sa));
-  const __m256d dy = RoundToRealAvx2(dySum, p.splitter);
+  const __m256d dy = RoundGuardedToRealAvx2(dySum);
   const __m256d zSum = _mm256_sub_pd(_mm256_mul_pd(dz, p.ca), _mm256_mul_pd(v.y, p.sa));
   const __m256d ySum = _mm256_add_pd(_mm256_mul_pd(dy, p.ct), _mm256_mul_pd(v.x, p.st));
   const __m256d xSum = _mm256_sub_pd(_mm256_mul_pd(v.x, p.ct), _mm256_mul_pd(dy, p.st));
   summary = SummarizeSums(dySum, zSum, ySum, xSum);
-  return {RoundToRealAvx2(xSum, p.splitter), RoundToRealAvx2(ySum, p.splitter),
-          RoundToRealAvx2(zSum, p.splitter)};
+  return {RoundGuardedToRealAvx2(xSum), RoundGuardedToRealAvx2(ySum), RoundGuardedToRealAvx2(zSum)};
 }
 
 PEPCHAIN_AVX2 GuardSummary Combine(const GuardSummary& a, const GuardSummary& b) {
@@ -461,43 +530,39 @@ PEPCHAIN_AVX2 Vector4 LoadVector(const double* x, const double* y, const double*
   return {_mm256_load_pd(x), _mm256_load_pd(y), _mm256_load_pd(z)};
 }
 
-// Three vectors of a group through one step; kMasked while some of its atoms
-// are not created yet.
+// kAvx2Vectors vectors of a group through one step; kMasked while some of
+// its atoms are not created yet.
 template <bool kMasked>
-PEPCHAIN_AVX2 void StepAvx2(Vector4& v0, Vector4& v1, Vector4& v2, const __m256i (&first)[3],
+PEPCHAIN_AVX2 void StepAvx2(Vector4 (&v)[kAvx2Vectors], const __m256i (&first)[kAvx2Vectors],
                             const int* firstLane, int s, const StepTable& table, GroupStart& start,
                             LaneValues& spill, std::uint64_t& redone) {
+  constexpr int K = kAvx2Vectors;
   const StepVectors p = BroadcastStep(table.steps[s]);
-  GuardSummary s0, s1, s2;
-  Vector4 n0 = MoveVector(v0, p, s0);
-  Vector4 n1 = MoveVector(v1, p, s1);
-  Vector4 n2 = MoveVector(v2, p, s2);
-  if constexpr (kMasked) {
-    n0 = KeepInactive(v0, n0, first[0], s);
-    n1 = KeepInactive(v1, n1, first[1], s);
-    n2 = KeepInactive(v2, n2, first[2], s);
+  Vector4 n[K];
+  GuardSummary summary;
+  for (int k = 0; k < K; ++k) {
+    GuardSummary sums;
+    n[k] = MoveVector(v[k], p, sums);
+    summary = k == 0 ? sums : Combine(summary, sums);
+    if constexpr (kMasked) n[k] = KeepInactive(v[k], n[k], first[k], s);
   }
-  const bool clean = SummaryIsClean(Combine(Combine(s0, s1), s2));
-  if ((!clean || start.sticky != 0) && table.guard) [[unlikely]] {
-    StoreVector(v0, spill.oldX, spill.oldY, spill.oldZ);
-    StoreVector(v1, spill.oldX + 4, spill.oldY + 4, spill.oldZ + 4);
-    StoreVector(v2, spill.oldX + 8, spill.oldY + 8, spill.oldZ + 8);
-    StoreVector(n0, spill.newX, spill.newY, spill.newZ);
-    StoreVector(n1, spill.newX + 4, spill.newY + 4, spill.newZ + 4);
-    StoreVector(n2, spill.newX + 8, spill.newY + 8, spill.newZ + 8);
-    const unsigned active = start.valid & (kMasked ? ActiveLanes(firstLane, 12, s) : ~0u);
+  if ((!SummaryIsClean(summary) || start.sticky != 0) && table.guard) [[unlikely]] {
+    for (int k = 0; k < K; ++k) {
+      StoreVector(v[k], spill.oldX + 4 * k, spill.oldY + 4 * k, spill.oldZ + 4 * k);
+      StoreVector(n[k], spill.newX + 4 * k, spill.newY + 4 * k, spill.newZ + 4 * k);
+    }
+    const unsigned active = start.valid & (kMasked ? ActiveLanes(firstLane, 4 * K, s) : ~0u);
     redone += RedoLanes(active, start.sticky, spill, table.steps[s]);
-    n0 = LoadVector(spill.newX, spill.newY, spill.newZ);
-    n1 = LoadVector(spill.newX + 4, spill.newY + 4, spill.newZ + 4);
-    n2 = LoadVector(spill.newX + 8, spill.newY + 8, spill.newZ + 8);
+    for (int k = 0; k < K; ++k) {
+      n[k] = LoadVector(spill.newX + 4 * k, spill.newY + 4 * k, spill.newZ + 4 * k);
+    }
   }
-  v0 = n0;
-  v1 = n1;
-  v2 = n2;
+  for (int k = 0; k < K; ++k) v[k] = n[k];
 }
 
 __attribute__((target("avx2"))) void CarryGroupAvx2(const GroupWork& g, const StepTable& table,
                                                     std::uint64_t& redone) {
+  constexpr int K = kAvx2Vectors;
   constexpr int kWidth = kAvx2Group;
   LaneValues spill;
   alignas(32) long long firstWide[kWidth];
@@ -505,26 +570,24 @@ __attribute__((target("avx2"))) void CarryGroupAvx2(const GroupWork& g, const St
   GroupStart start = LoadGroup(g, table, kWidth, spill, first);
   if (start.sMin >= table.count) return;
   std::copy_n(first, kWidth, firstWide);
-  const __m256i firstVector[3] = {
-      _mm256_load_si256(reinterpret_cast<const __m256i*>(firstWide)),
-      _mm256_load_si256(reinterpret_cast<const __m256i*>(firstWide + 4)),
-      _mm256_load_si256(reinterpret_cast<const __m256i*>(firstWide + 8))};
-  Vector4 v0 = LoadVector(spill.oldX, spill.oldY, spill.oldZ);
-  Vector4 v1 = LoadVector(spill.oldX + 4, spill.oldY + 4, spill.oldZ + 4);
-  Vector4 v2 = LoadVector(spill.oldX + 8, spill.oldY + 8, spill.oldZ + 8);
+  __m256i firstVector[K];
+  Vector4 v[K];
+  for (int k = 0; k < K; ++k) {
+    firstVector[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(firstWide + 4 * k));
+    v[k] = LoadVector(spill.oldX + 4 * k, spill.oldY + 4 * k, spill.oldZ + 4 * k);
+  }
   int s = start.sMin;
   for (; s < start.sMax && s < table.count; ++s) {
-    StepAvx2<true>(v0, v1, v2, firstVector, first, s, table, start, spill, redone);
+    StepAvx2<true>(v, firstVector, first, s, table, start, spill, redone);
   }
   for (; s < table.count; ++s) {
-    StepAvx2<false>(v0, v1, v2, firstVector, first, s, table, start, spill, redone);
+    StepAvx2<false>(v, firstVector, first, s, table, start, spill, redone);
   }
   alignas(16) float out[3][kWidth];
-  const Vector4* vectors[3] = {&v0, &v1, &v2};
-  for (int k = 0; k < 3; ++k) {
-    _mm_store_ps(out[0] + 4 * k, _mm256_cvtpd_ps(vectors[k]->x));
-    _mm_store_ps(out[1] + 4 * k, _mm256_cvtpd_ps(vectors[k]->y));
-    _mm_store_ps(out[2] + 4 * k, _mm256_cvtpd_ps(vectors[k]->z));
+  for (int k = 0; k < K; ++k) {
+    _mm_store_ps(out[0] + 4 * k, _mm256_cvtpd_ps(v[k].x));
+    _mm_store_ps(out[1] + 4 * k, _mm256_cvtpd_ps(v[k].y));
+    _mm_store_ps(out[2] + 4 * k, _mm256_cvtpd_ps(v[k].z));
   }
   for (int l = 0; l < g.count; ++l) {
     g.x[l] = out[0][l];
