@@ -111,8 +111,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration)
-        times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (run.run_type != Run::RT_Iteration) continue;
+      times_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -123,9 +123,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("%10s %14s %14s\n", "residues", "one thread", "all threads");
     for (const int residues : kLengths) {
       const std::string n = std::to_string(residues);
-      const double plain = Time("BM_BuildChainPlain/" + n + "/real_time");
-      const double one = Time("BM_BuildChainFast/" + n + "/1/real_time");
-      const double all = Time("BM_BuildChainFast/" + n + "/0/real_time");
+      const double plain = Time("BM_BuildChainPlain/" + n);
+      const double one = Time("BM_BuildChainFast/" + n + "/1");
+      const double all = Time("BM_BuildChainFast/" + n + "/0");
       if (plain <= 0 || one <= 0 || all <= 0) continue;
       std::printf("%10d %13.1fx %13.1fx\n", residues, plain / one, plain / all);
     }
