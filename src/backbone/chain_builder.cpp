@@ -32,14 +32,22 @@ std::size_t AppendAtom(Real x, Real y, Real z) {
 
 }  // namespace
 
+Real StoredCosine(Real radians) {
+  return StoreReal(std::cos(static_cast<Extended>(radians)));
+}
+
+Real StoredSine(Real radians) {
+  return StoreReal(std::sin(static_cast<Extended>(radians)));
+}
+
 StepRotation ComputeStepRotation(Real angle, Real torsion) {
   textio::SetStatementLine(kLineTorsion);
   StepRotation r;
-  r.ca = StoreReal(std::cos(static_cast<Extended>(angle)));
-  r.sa = StoreReal(std::sin(static_cast<Extended>(angle)));
+  r.ca = StoredCosine(angle);
+  r.sa = StoredSine(angle);
   if (std::fabs(static_cast<Extended>(torsion)) > kLargestTorsion) textio::RaiseError(5);
-  r.ct = StoreReal(std::cos(static_cast<Extended>(torsion)));
-  r.st = StoreReal(std::sin(static_cast<Extended>(torsion)));
+  r.ct = StoredCosine(torsion);
+  r.st = StoredSine(torsion);
   return r;
 }
 
@@ -83,9 +91,8 @@ void ReportEndToEndDistance() {
             Separator::kLineEnd);
 }
 
-void BuildChain() {
+void PlaceChainPlain() {
   ProgramData& program = Program();
-  PrintItem(PrintValue::Text("CALCULATING NEW COORDINATES:"), Separator::kNothing);
   program.atomCount = 0;
   const int residues = program.residueCount;
   program.SizeTablesFor(residues);
@@ -100,7 +107,33 @@ void BuildChain() {
     program.atomTable.name[static_cast<std::size_t>(program.atomCount)] = " C ";
     AppendCarbonylOxygen();
   }
+}
+
+namespace {
+
+template <typename Placement>
+void BuildChainWith(Placement place) {
+  PrintItem(PrintValue::Text("CALCULATING NEW COORDINATES:"), Separator::kNothing);
+  place();
   ReportEndToEndDistance();
+}
+
+}  // namespace
+
+void BuildChainPlain() {
+  BuildChainWith([] { PlaceChainPlain(); });
+}
+
+void BuildChainFast(const FastChainOptions& options) {
+  BuildChainWith([&options] { PlaceChainFast(options); });
+}
+
+void BuildChain() {
+#if defined(PEPCHAIN_PLAIN_BUILDER) && PEPCHAIN_PLAIN_BUILDER
+  BuildChainPlain();
+#else
+  BuildChainFast(FastChainOptions{});
+#endif
 }
 
 }  // namespace pepchain

@@ -6,15 +6,29 @@
 // earlier atom: shifted along +z by the new bond's length, turned about x by
 // the bond-angle supplement, turned about z by the torsion. The finished chain
 // lies in the frame of its last C atom.
+//
+// Long chains are placed by the fast path of fast_chain.hpp, which gives the
+// same bits; the plain loop stays as the reference (and is the only path in a
+// build with PEPCHAIN_PLAIN_BUILDER).
 #pragma once
 
 #include "backbone/arithmetic.hpp"
+#include "backbone/fast_chain.hpp"
 
 namespace pepchain {
 
 // Fills the atom table and atomCount from the residue table, printing
 // "CALCULATING NEW COORDINATES:" and then the distance line.
 void BuildChain();
+
+// BuildChain with the plain loop of PlaceAtom, the reference arithmetic.
+void BuildChainPlain();
+// BuildChain with the fast placement and these options.
+void BuildChainFast(const FastChainOptions& options);
+
+// The residue loop of BuildChainPlain on its own: PlaceAtom three times and
+// AppendCarbonylOxygen once per residue, with the names.
+void PlaceChainPlain();
 
 // Appends one atom at the origin and moves all earlier atoms; the caller
 // stores the name. Raises error 5 (line 2115) for a torsion beyond 2^31 radians.
@@ -42,6 +56,11 @@ struct StepRotation {
   Real ca, sa, ct, st;
 };
 StepRotation ComputeStepRotation(Real angle, Real torsion);
+
+// The cosine and the sine of ComputeStepRotation: computed at extended
+// precision, rounded to a Real. Pure functions of their argument.
+Real StoredCosine(Real radians);
+Real StoredSine(Real radians);
 
 // The plain placement loop over atoms first..last (1-based, inclusive): the
 // reference arithmetic, five stored assignments per atom.

@@ -1,0 +1,493 @@
+// The fast chain builder against the plain loop, bit for bit: whole chains of
+// many shapes and lengths, each kernel, one thread and several, and crafted
+// operands where rounding the double sum straight to a Real goes wrong.
+#include "backbone/fast_chain.hpp"
+
+#include <gtest/gtest.h>
+#include <xmmintrin.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "backbone/chain_builder.hpp"
+#include "backbone/driver.hpp"
+#include "backbone/program_data.hpp"
+#include "platform/platform.hpp"
+#include "support/fake_terminal.hpp"
+#include "textio/console.hpp"
+#include "textio/errors.hpp"
+
+namespace pepchain {
+namespace {
+
+using Torsions = std::vector<std::pair<float, float>>;  // phi, psi in degrees
+
+Torsions Repeated(int residues, float phi, float psi) {
+  return Torsions(static_cast<std::size_t>(residues), {phi, psi});
+}
+
+Torsions RandomTorsions(int residues, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::uniform_real_distribution<float> degrees(-180, 180);
+  Torsions torsions;
+  for (int i = 0; i < residues; ++i) {
+    const float phi = degrees(generator);
+    torsions.push_back({phi, degrees(generator)});
+  }
+  return torsions;
+}
+
+// Torsions of 0, 90 and 180 degrees (either sign), whose cosines and sines
+// are 0, 1 or tiny: sums then often fall on or near midpoints.
+Torsions RightAngleTorsions(int residues, unsigned seed) {
+  static constexpr float kChoices[] = {0, 90, 180, -90, -180};
+  std::mt19937 generator(seed);
+  Torsions torsions;
+  for (int i = 0; i < residues; ++i) {
+    const float phi = kChoices[generator() % 5];
+    torsions.push_back({phi, kChoices[generator() % 5]});
+  }
+  return torsions;
+}
+
+// The kernels this processor runs.
+std::vector<FastKernel> Kernels() {
+  std::vector<FastKernel> kernels{FastKernel::kPortable};
+  if (Avx2Available()) kernels.push_back(FastKernel::kAvx2);
+  return kernels;
+}
+
+std::string KernelName(FastKernel kernel) {
+  return kernel == FastKernel::kAvx2 ? "AVX2" : "portable";
+}
+
+bool SameBits(Real a, Real b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+class FastChainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::Install(&terminal_, nullptr);
+    textio::Console().Reset();
+    Program() = ProgramData{};
+    ComputeGeometryConstants();
+  }
+
+  // Fills the residue table as the model reader does: degrees * pi / 180.
+  static void SetResidues(const Torsions& torsions) {
+    ProgramData& p = Program();
+    p.residueCount = static_cast<Int16>(torsions.size());
+    p.SizeTablesFor(p.residueCount);
+    for (std::size_t i = 0; i < torsions.size(); ++i) {
+      ResidueEntry& residue = p.residueTable[i + 1];
+      residue.phiRadians =
+          StoreReal(static_cast<Extended>(torsions[i].first) * p.constants.pi / 180);
+      residue.psiRadians =
+          StoreReal(static_cast<Extended>(torsions[i].second) * p.constants.pi / 180);
+    }
+  }
+
+  // The plain loop's atom table for the residues now in the table.
+  static AtomTable PlainAtoms() {
+    PlaceChainPlain();
+    return Program().atomTable;
+  }
+
+  // How many atoms of the fast placement differ from `reference` in any bit
+  // or name; also checks the atom count.
+  static int DifferingAtoms(const AtomTable& reference, const FastChainOptions& options) {
+    Program().atomTable = AtomTable{};
+    PlaceChainFast(options);
+    const ProgramData& p = Program();
+    const int atoms = 4 * std::max<int>(0, p.residueCount);
+    EXPECT_EQ(p.atomCount, atoms);
+    int differing = 0;
+    for (int i = 1; i <= atoms; ++i) {
+      const AtomTable& a = p.atomTable;
+      if (!SameBits(a.x[i], reference.x[i]) || !SameBits(a.y[i], reference.y[i]) ||
+          !SameBits(a.z[i], reference.z[i]) || a.name[i] != reference.name[i]) {
+        ++differing;
+      }
+    }
+    return differing;
+  }
+
+  // Checks every kernel with one thread and with several against the plain loop.
+  static void ExpectSameAsPlain(const Torsions& torsions, const std::string& what,
+                                const std::vector<int>& threadCounts = {1, 4}) {
+    SetResidues(torsions);
+    const AtomTable reference = PlainAtoms();
+    for (const FastKernel kernel : Kernels()) {
+      for (const int threads : threadCounts) {
+        FastChainOptions options;
+        options.kernel = kernel;
+        options.threads = threads;
+        EXPECT_EQ(DifferingAtoms(reference, options), 0)
+            << what << ", " << torsions.size() << " residues, " << KernelName(kernel) << ", "
+            << threads << " threads";
+      }
+    }
+  }
+
+  testing::FakeTerminal terminal_{false, false};
+};
+
+TEST(RoundToRealInDoublesTest, AgreesWithTheProcessorsConversion) {
+  // Every binade of the normal range, with fractions at, next to and away
+  // from midpoints and near the binade's ends; then every kind of Real.
+  std::mt19937_64 generator(1);
+  int checked = 0;
+  const auto expect = [&checked](double d) {
+    const double want = static_cast<double>(static_cast<Real>(d));
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(RoundToRealInDoubles(d)),
+              std::bit_cast<std::uint64_t>(want))
+        << std::hexfloat << d;
+    ++checked;
+  };
+  constexpr std::uint64_t kFraction = (std::uint64_t{1} << 52) - 1;
+  constexpr std::uint64_t kMidpoint = 0x1000'0000, kTail = 0x1FFF'FFFF;
+  for (int exponent = -126; exponent <= 126; ++exponent) {
+    for (int i = 0; i < 4000; ++i) {
+      std::uint64_t fraction = generator() & kFraction;
+      switch (i % 4) {
+        case 1:  // a midpoint
+          fraction = (fraction & ~kTail) | kMidpoint;
+          break;
+        case 2:  // up to 1000 double units from one
+          fraction = ((fraction & ~kTail) | kMidpoint) + (generator() % 2001) - 1000;
+          break;
+        case 3:  // near the start or the end of the binade
+          fraction =
+              (generator() & 1) ? (fraction & 0xFFF'FFFF) : kFraction - (fraction & 0xFFF'FFFF);
+          break;
+      }
+      const double d =
+          std::ldexp(1 + std::ldexp(static_cast<double>(fraction & kFraction), -52), exponent);
+      expect(d);
+      expect(-d);
+    }
+  }
+  for (int i = 0; i < 200000; ++i) {
+    const auto real = std::bit_cast<Real>(static_cast<std::uint32_t>(generator()));
+    if (std::fabs(real) <= 0x1p127f) expect(real);
+  }
+  expect(0x1p127);
+  expect(0.0);
+  expect(-0.0);
+  EXPECT_GT(checked, 2'000'000);
+}
+
+TEST_F(FastChainTest, EveryLengthFrom1To50InEveryShape) {
+  for (int residues = 1; residues <= 50; ++residues) {
+    ExpectSameAsPlain(Repeated(residues, -57, -47), "helix", {1});
+    ExpectSameAsPlain(Repeated(residues, -139, 135), "strand", {1});
+    ExpectSameAsPlain(RandomTorsions(residues, 100 + residues), "random", {1});
+    ExpectSameAsPlain(RightAngleTorsions(residues, 200 + residues), "0/90/180", {1});
+    ExpectSameAsPlain(Repeated(residues, 0, 0), "all 0", {1});
+    ExpectSameAsPlain(Repeated(residues, 180, 180), "all 180", {1});
+    ExpectSameAsPlain(Repeated(residues, 90, -90), "90/-90", {1});
+  }
+}
+
+TEST_F(FastChainTest, LongChainsWithThreads) {
+  ExpectSameAsPlain(Repeated(250, -57, -47), "helix");
+  ExpectSameAsPlain(RandomTorsions(250, 7), "random");
+  ExpectSameAsPlain(Repeated(2000, -57, -47), "helix", {1, 15});
+  ExpectSameAsPlain(Repeated(2000, -139, 135), "strand", {15});
+  ExpectSameAsPlain(RandomTorsions(2000, 8), "random", {15});
+  ExpectSameAsPlain(RightAngleTorsions(2000, 9), "0/90/180", {15});
+}
+
+TEST_F(FastChainTest, LongestChain) {
+  // 8191 residues, mixed: random stretches, a helix, right angles.
+  Torsions torsions = RandomTorsions(3000, 11);
+  const Torsions helix = Repeated(2000, -57, -47);
+  const Torsions right = RightAngleTorsions(3191, 12);
+  torsions.insert(torsions.end(), helix.begin(), helix.end());
+  torsions.insert(torsions.end(), right.begin(), right.end());
+  ExpectSameAsPlain(torsions, "mixed", {0});
+}
+
+TEST_F(FastChainTest, TheGuardMattersOnARealChain) {
+  // On this chain of right-angle torsions one rounding of a double sum lands
+  // on a midpoint that the extended sum misses.
+  SetResidues(RightAngleTorsions(400, 12));
+  const AtomTable reference = PlainAtoms();
+  for (const FastKernel kernel : Kernels()) {
+    FastChainOptions options;
+    options.kernel = kernel;
+    options.threads = 1;
+    std::uint64_t redone = 0;
+    options.redoneSteps = &redone;
+    EXPECT_EQ(DifferingAtoms(reference, options), 0) << KernelName(kernel);
+    EXPECT_GT(redone, 0u) << KernelName(kernel);
+    options.guardRoundings = false;
+    EXPECT_GT(DifferingAtoms(reference, options), 0) << KernelName(kernel) << " without the guard";
+  }
+}
+
+TEST_F(FastChainTest, BuildChainPrintsTheSameWithBothPaths) {
+  SetResidues(RandomTorsions(30, 5));
+  BuildChainPlain();
+  const std::string plain = terminal_.stdoutBytes;
+  terminal_.stdoutBytes.clear();
+  textio::Console().Reset();
+  BuildChainFast(FastChainOptions{});
+  EXPECT_EQ(terminal_.stdoutBytes, plain);
+  EXPECT_EQ(plain.rfind("CALCULATING NEW COORDINATES:DISTANCE: ", 0), 0u) << plain;
+}
+
+TEST_F(FastChainTest, NoResiduesPlaceNothing) {
+  Program().residueCount = -2;
+  textio::SetStatementLine(100);
+  PlaceChainFast();
+  EXPECT_EQ(Program().atomCount, 0);
+  EXPECT_EQ(textio::StatementLine(), 100);
+}
+
+TEST_F(FastChainTest, HugeTorsionRaisesError5AsThePlainLoopDoes) {
+  struct Case {
+    int residue;
+    bool phi;
+  };
+  for (const Case c : {Case{1, true}, Case{1, false}, Case{37, true}, Case{60, false}}) {
+    SetResidues(RandomTorsions(60, 3));
+    ResidueEntry& residue = Program().residueTable[static_cast<std::size_t>(c.residue)];
+    (c.phi ? residue.phiRadians : residue.psiRadians) = -2147483904.0f;  // beyond 2^31
+    for (const bool fast : {false, true}) {
+      textio::SetStatementLine(0);
+      try {
+        fast ? PlaceChainFast() : PlaceChainPlain();
+        ADD_FAILURE() << "no error, residue " << c.residue;
+      } catch (const textio::RunTimeError& error) {
+        EXPECT_EQ(error.number, 5);
+        EXPECT_EQ(error.line, 2115);
+      }
+    }
+  }
+  // Exactly 2^31 is accepted by both, and leaves line 2115 as the statement line.
+  SetResidues(RandomTorsions(5, 3));
+  Program().residueTable[3].psiRadians = 2147483648.0f;
+  const AtomTable reference = PlainAtoms();
+  textio::SetStatementLine(0);
+  EXPECT_EQ(DifferingAtoms(reference, FastChainOptions{}), 0);
+  EXPECT_EQ(textio::StatementLine(), 2115);
+}
+
+// ---------------------------------------------------------------------------
+// Crafted operands, through CarryAtoms.
+
+struct Atom {
+  Real x, y, z;
+};
+
+Atom PlainMoves(Atom a, const std::vector<ChainStep>& steps) {
+  for (const ChainStep& p : steps) {
+    MoveAtomsPlain(&a.x, &a.y, &a.z, 0, 0, p.bondLength, {p.ca, p.sa, p.ct, p.st});
+  }
+  return a;
+}
+
+std::vector<Atom> FastMoves(std::vector<Atom> atoms, const std::vector<ChainStep>& steps,
+                            FastKernel kernel, bool guard) {
+  std::vector<Real> x, y, z;
+  for (const Atom& a : atoms) {
+    x.push_back(a.x);
+    y.push_back(a.y);
+    z.push_back(a.z);
+  }
+  const std::vector<int> first(atoms.size(), 0);
+  FastChainOptions options;
+  options.kernel = kernel;
+  options.threads = 1;
+  options.guardRoundings = guard;
+  CarryAtoms(x.data(), y.data(), z.data(), first.data(), atoms.size(), steps, options);
+  for (std::size_t i = 0; i < atoms.size(); ++i) atoms[i] = {x[i], y[i], z[i]};
+  return atoms;
+}
+
+bool SameAtom(const Atom& a, const Atom& b) {
+  return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
+
+std::string Show(const Atom& a) {
+  char text[128];
+  std::snprintf(text, sizeof text, "(%a, %a, %a)", a.x, a.y, a.z);
+  return text;
+}
+
+constexpr Real kOnePlusUlp = 1 + 0x1p-23f;         // 1 + 2^-23
+constexpr Real kSmallFactor = 1 + 0x1p-15f;        // 1 + 2^-15
+constexpr Real kTiny = (1 - 0x1p-15f) * 0x1p-24f;  // (1 - 2^-15) 2^-24
+
+struct CraftedCase {
+  const char* assignment;
+  Atom start;
+  std::vector<ChainStep> steps;
+  Real Atom::*coordinate;  // where the wrong rounding shows
+  Real expected;           // the plain loop's value there
+  Real unguarded;          // the double sum rounded straight to a Real
+};
+
+// (1 + 2^-23) * 1 + (1 + 2^-15) * ((1 - 2^-15) 2^-24) is 1 + 2^-23 at extended
+// precision, but its double sum is the midpoint 1 + 2^-23 + 2^-24, which goes
+// to the even 1 + 2^-22. Each case puts that sum into one assignment; the
+// other sums of the step are ordinary (no zeros), so only the midpoint test
+// can catch it.
+std::vector<CraftedCase> MidpointCases() {
+  return {
+      // dy = y * ca + dz * sa, then y = dy * 1 + x * 0.
+      {"dy",
+       {0.5f, kOnePlusUlp, 0},
+       {{kSmallFactor, 1, kTiny, 1, 0}},
+       &Atom::y,
+       kOnePlusUlp,
+       1 + 0x1p-22f},
+      // z = dz * ca - y * sa, with dz = 0 + (1 + 2^-23).
+      {"z",
+       {0.5f, -kSmallFactor, 0},
+       {{kOnePlusUlp, 1, kTiny, 1, 0}},
+       &Atom::z,
+       kOnePlusUlp,
+       1 + 0x1p-22f},
+      // y = dy * ct + x * st, with dy = y * 1 + dz * 0.
+      {"y",
+       {kSmallFactor, kOnePlusUlp, 0.25f},
+       {{0, 1, 0, 1, kTiny}},
+       &Atom::y,
+       kOnePlusUlp,
+       1 + 0x1p-22f},
+      // x = -dy * st + x * ct, with dy = -(1 + 2^-15).
+      {"x",
+       {kOnePlusUlp, -kSmallFactor, 0.25f},
+       {{0, 1, 0, 1, kTiny}},
+       &Atom::x,
+       kOnePlusUlp,
+       1 + 0x1p-22f},
+      // In the subnormal range a Real has fewer bits: x = 3 * 2^-149 - 2^-151
+      // rounds to 3 * 2^-149, but at 24 bits it stays 2.75 * 2^-149; a second
+      // step multiplies by 2^100 and shows the difference.
+      {"subnormal x",
+       {3 * 0x1p-149f, 0x1p-51f, 0.25f},
+       {{0, 1, 0, 1, 0x1p-100f}, {0, 1, 0, 0x1p100f, 0}},
+       &Atom::x,
+       3 * 0x1p-49f,
+       2.75f * 0x1p-49f},
+  };
+}
+
+TEST_F(FastChainTest, CraftedMidpointsAndSubnormalsInEveryLane) {
+  for (const CraftedCase& c : MidpointCases()) {
+    const Atom expected = PlainMoves(c.start, c.steps);
+    ASSERT_EQ(expected.*c.coordinate, c.expected) << c.assignment << " " << Show(expected);
+    // An ordinary atom for the other lanes.
+    const Atom ordinary = PlainMoves({0.3f, -1.2f, 2.5f}, c.steps);
+    for (const FastKernel kernel : Kernels()) {
+      // The crafted atom in every lane of a group of 12 and of a short one of 5.
+      for (const std::size_t size : {std::size_t{12}, std::size_t{5}}) {
+        for (std::size_t lane = 0; lane < size; ++lane) {
+          std::vector<Atom> atoms(size, Atom{0.3f, -1.2f, 2.5f});
+          atoms[lane] = c.start;
+          const std::vector<Atom> fast = FastMoves(atoms, c.steps, kernel, true);
+          for (std::size_t i = 0; i < size; ++i) {
+            const Atom& want = i == lane ? expected : ordinary;
+            EXPECT_TRUE(SameAtom(fast[i], want))
+                << c.assignment << ", " << KernelName(kernel) << ", lane " << lane << " of " << size
+                << ": atom " << i << " " << Show(fast[i]) << " want " << Show(want);
+          }
+          // Without the guard the crafted lane shows the wrong rounding, and
+          // only that lane.
+          const std::vector<Atom> unguarded = FastMoves(atoms, c.steps, kernel, false);
+          EXPECT_EQ(unguarded[lane].*c.coordinate, c.unguarded)
+              << c.assignment << ", " << KernelName(kernel) << ", lane " << lane;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(FastChainTest, LanesBeyondTheRangeStayOnTheExtendedPath) {
+  // Large coordinates and a step that overflows: the plain loop's infinities
+  // and not-a-numbers, bit for bit.
+  const std::vector<ChainStep> steps = {{1.5f, 0.6f, 0.8f, 0.8f, 0.6f},
+                                        {1.5f, 0x1p100f, 0x1p100f, 0.8f, 0.6f},
+                                        {1.5f, 0.6f, 0.8f, 0.0f, 1.0f},
+                                        {1.32f, 0.54f, 0.84f, -1.0f, 0.0f}};
+  const std::vector<Atom> atoms = {
+      {0x1p126f, 1, 2},     {1, 2, 3},   {3e38f, -3e38f, 3e38f}, {0, 0, 0},
+      {INFINITY, 0, 1},     {NAN, 1, 1}, {1e-40f, -1e-42f, 0},   {0x1p-126f, 0, 0},
+      {-0.0f, -0.0f, -0.0f}};
+  // An atom that the extended path takes to the largest Real, which the next
+  // step's bond length of 2^104 takes to infinity: in doubles dz would be
+  // 2^128, and z * 2^-10 a finite 2^118.
+  const std::vector<ChainStep> toLargest = {{0, 0x1p100f, 0, 1, 0}, {0x1p104f, 0x1p-10f, 0, 1, 0}};
+  const std::vector<Atom> growing = {{1, 1, (2 - 0x1p-23f) * 0x1p27f}, {1, 1, 1}};
+  for (const FastKernel kernel : Kernels()) {
+    for (const auto& [start, moves] : {std::pair{atoms, steps}, std::pair{growing, toLargest}}) {
+      const std::vector<Atom> fast = FastMoves(start, moves, kernel, true);
+      for (std::size_t i = 0; i < start.size(); ++i) {
+        const Atom want = PlainMoves(start[i], moves);
+        EXPECT_TRUE(SameAtom(fast[i], want)) << KernelName(kernel) << ", atom " << i << " "
+                                             << Show(fast[i]) << " want " << Show(want);
+      }
+    }
+  }
+}
+
+// A subnormal Real widened to a double, out of line so that the compiler
+// cannot move the conversion across a change of MXCSR.
+[[gnu::noinline]] double WidenedSubnormal() {
+  volatile Real subnormal = 0x1p-130f;
+  return subnormal;
+}
+
+TEST_F(FastChainTest, CallersFlushToZeroModesDoNotReachTheComputation) {
+  // x = 2^-130 - 2^-100 * 2^-10 is a normal Real, but under
+  // denormals-are-zero the subnormal Real 2^-130 becomes 0 on its way into a
+  // double and the double sum is -2^-110, in range and wrong. The fast path
+  // computes with its own MXCSR and puts the caller's back.
+  const std::vector<ChainStep> steps = {{0, 1, 0, 1, 0x1p-10f}, {0, 1, 0, 0x1p100f, 0}};
+  const std::vector<Atom> atoms = {{0x1p-130f, 0x1p-100f, 0.25f}, {3 * 0x1p-149f, 0x1p-51f, 0.25f}};
+  const unsigned saved = _mm_getcsr();
+  constexpr unsigned kFlushToZero = 0x8000, kDenormalsAreZero = 0x0040;
+  _mm_setcsr(saved | kFlushToZero | kDenormalsAreZero);
+  const bool hostile = WidenedSubnormal() == 0.0;  // the mode is in force
+  std::vector<std::vector<Atom>> results;
+  for (const FastKernel kernel : Kernels())
+    results.push_back(FastMoves(atoms, steps, kernel, true));
+  const unsigned after = _mm_getcsr();
+  _mm_setcsr(saved);
+  EXPECT_TRUE(hostile);
+  EXPECT_EQ(after & (kFlushToZero | kDenormalsAreZero), kFlushToZero | kDenormalsAreZero);
+  for (const std::vector<Atom>& fast : results) {
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+      const Atom want = PlainMoves(atoms[i], steps);
+      EXPECT_TRUE(SameAtom(fast[i], want))
+          << "atom " << i << " " << Show(fast[i]) << " want " << Show(want);
+    }
+  }
+}
+
+TEST_F(FastChainTest, OtherX87PrecisionFallsBackToThePlainLoop) {
+  // With 53-bit x87 precision the plain loop rounds differently; the fast
+  // path then is the plain loop.
+  SetResidues(RightAngleTorsions(400, 12));
+  unsigned short saved = 0;
+  __asm__ volatile("fnstcw %0" : "=m"(saved));
+  const unsigned short doublePrecision = static_cast<unsigned short>((saved & ~0x0300) | 0x0200);
+  __asm__ volatile("fldcw %0" : : "m"(doublePrecision));
+  const AtomTable reference = PlainAtoms();
+  const int differing = DifferingAtoms(reference, FastChainOptions{});
+  __asm__ volatile("fldcw %0" : : "m"(saved));
+  EXPECT_EQ(differing, 0);
+  // And the 53-bit chain is not the 64-bit one, so the fallback was needed.
+  EXPECT_GT(DifferingAtoms(reference, FastChainOptions{}), 0);
+}
+
+}  // namespace
+}  // namespace pepchain
