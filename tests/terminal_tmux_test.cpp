@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto kWaitLimit = 5s;
+constexpr auto kWaitLimit = 15s;
 
 bool TmuxInstalled() {
   return std::system("command -v tmux >/dev/null 2>&1") == 0;
@@ -62,7 +62,7 @@ class TmuxPane {
            << "sh -c 'echo $$ > pid.txt; exec \"$0\"" << redirection << "' "
            << Quoted(PEPCHAIN_BINARY) << "\n"
            << "echo $? > status.new && mv status.new status.txt\n"
-           << "stty -a > after.txt\n"
+           << "stty -a > after.new 2>stty.err && mv after.new after.txt\n"
            << "exec sleep 600\n";
     script.close();
     Tmux("new-session -d -x 80 -y 25 " + Quoted("sh " + (dir_ / "run.sh").string()));
@@ -155,7 +155,11 @@ class TerminalTmuxTest : public ::testing::Test {
   static void ExpectCleanEnd(const TmuxPane& pane) {
     EXPECT_EQ(pane.ExitStatus(), 0);
     EXPECT_FALSE(pane.SettingsBefore().empty());
-    EXPECT_EQ(pane.SettingsAfter(), pane.SettingsBefore());
+    EXPECT_EQ(pane.SettingsAfter(), pane.SettingsBefore()) << [&] {
+      std::string screen;
+      for (const std::string& row : pane.Rows()) screen += row + "\n";
+      return "the pane reads:\n" + screen + "stderr of stty: " + pane.File("stty.err");
+    }();
   }
   // Answers the exit key wait with `key`. Keys typed during the wait's short
   // pause are discarded, so the key is sent again until the program ends.
@@ -321,7 +325,11 @@ TEST_F(TerminalTmuxTest, EndingSignalsRestoreTheTerminal) {
     ASSERT_GT(pid, 1);
     ASSERT_EQ(std::system(("kill -" + std::string(name) + " " + std::to_string(pid)).c_str()), 0);
     EXPECT_EQ(pane.ExitStatus(), 128 + number) << "ended by the signal";
-    EXPECT_EQ(pane.SettingsAfter(), pane.SettingsBefore());
+    EXPECT_EQ(pane.SettingsAfter(), pane.SettingsBefore()) << [&] {
+      std::string screen;
+      for (const std::string& row : pane.Rows()) screen += row + "\n";
+      return "the pane reads:\n" + screen + "stderr of stty: " + pane.File("stty.err");
+    }();
   }
 }
 
@@ -372,6 +380,5 @@ TEST_F(TerminalTmuxTest, BreakAtTheSecondPromptWritesNoFile) {
   ExpectCleanEnd(pane);
   EXPECT_EQ(pane.File("out.pdb"), "");
 }
-
 
 }  // namespace

@@ -30,14 +30,56 @@ std::size_t AppendAtom(Real x, Real y, Real z) {
   return index;
 }
 
+// pi/2 in three parts: 33 bits, 33 bits and 64 bits (computed from pi by
+// exact integer arithmetic). k * part is exact for |k| up to 2^31 in the
+// first two, so that x - k * pi/2 loses nothing to cancellation.
+constexpr Extended kHalfPi1 = 0x1921fb544p-32L;
+constexpr Extended kHalfPi2 = 0x10b4611a6p-66L;
+constexpr Extended kHalfPi3 = 0x98cc51701b839a25p-132L;
+constexpr Extended kTwoOverPi = 0.636619772367581343075535053490057448L;
+// Arguments up to this magnitude are reduced here.
+constexpr Extended kReducedHere = 1048576.0L;  // 2^20
+
+struct SineAndCosine {
+  Extended sine;
+  Extended cosine;
+};
+
+// Sine and cosine at extended precision. The library reduces every argument
+// beyond pi/4 with its general method for huge arguments, which costs more
+// than the rest of a short chain; a Real torsion or angle of up to 2^20 is
+// reduced here instead, to r = x - k pi/2 with |r| about pi/4 at most,
+// accurate to the extended format: x - k * part1 is exact (x has 24 bits,
+// k * part1 at most 54, and they share the leading bits), k * part2 is
+// exact, and the last part's rounding is far below the result's last bit.
+// Beyond 2^20 the library's own reduction takes over.
+SineAndCosine ExtendedSineAndCosine(Real radians) {
+  const Extended x = radians;
+  if (std::fabs(x) > kReducedHere) return {std::sin(x), std::cos(x)};
+  const Extended k = std::nearbyint(x * kTwoOverPi);
+  const Extended r = ((x - k * kHalfPi1) - k * kHalfPi2) - k * kHalfPi3;
+  const Extended s = std::sin(r);
+  const Extended c = std::cos(r);
+  switch (static_cast<long>(k) & 3) {
+    case 0:
+      return {s, c};
+    case 1:
+      return {c, -s};
+    case 2:
+      return {-s, -c};
+    default:
+      return {-c, s};
+  }
+}
+
 }  // namespace
 
 Real StoredCosine(Real radians) {
-  return StoreReal(std::cos(static_cast<Extended>(radians)));
+  return StoreReal(ExtendedSineAndCosine(radians).cosine);
 }
 
 Real StoredSine(Real radians) {
-  return StoreReal(std::sin(static_cast<Extended>(radians)));
+  return StoreReal(ExtendedSineAndCosine(radians).sine);
 }
 
 StepRotation ComputeStepRotation(Real angle, Real torsion) {

@@ -16,7 +16,9 @@ constexpr std::string_view kSaveCursor = "\0337";
 constexpr std::string_view kRestoreCursor = "\0338";
 
 // The cursor to the first column of row `row` (from 1), then that row blanked.
-std::string ToBlankRow(int row) { return "\033[" + std::to_string(row) + ";1H\033[2K"; }
+std::string ToBlankRow(int row) {
+  return "\033[" + std::to_string(row) + ";1H\033[2K";
+}
 
 // The PC character set: glyphs of the control codes 0-31, then 127-255.
 constexpr const char* kLowGlyphs[32] = {" ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙",
