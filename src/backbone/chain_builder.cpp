@@ -74,22 +74,21 @@ SineAndCosine ExtendedSineAndCosine(Real radians) {
 
 }  // namespace
 
-Real StoredCosine(Real radians) {
-  return StoreReal(ExtendedSineAndCosine(radians).cosine);
-}
-
-Real StoredSine(Real radians) {
-  return StoreReal(ExtendedSineAndCosine(radians).sine);
+StoredCosineSine StoredCosineAndSine(Real radians) {
+  const SineAndCosine both = ExtendedSineAndCosine(radians);
+  return {StoreReal(both.cosine), StoreReal(both.sine)};
 }
 
 StepRotation ComputeStepRotation(Real angle, Real torsion) {
   textio::SetStatementLine(kLineTorsion);
   StepRotation r;
-  r.ca = StoredCosine(angle);
-  r.sa = StoredSine(angle);
+  const StoredCosineSine a = StoredCosineAndSine(angle);
+  r.ca = a.cosine;
+  r.sa = a.sine;
   if (std::fabs(static_cast<Extended>(torsion)) > kLargestTorsion) textio::RaiseError(5);
-  r.ct = StoredCosine(torsion);
-  r.st = StoredSine(torsion);
+  const StoredCosineSine t = StoredCosineAndSine(torsion);
+  r.ct = t.cosine;
+  r.st = t.sine;
   return r;
 }
 

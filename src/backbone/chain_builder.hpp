@@ -58,9 +58,13 @@ struct StepRotation {
 StepRotation ComputeStepRotation(Real angle, Real torsion);
 
 // The cosine and the sine of ComputeStepRotation: computed at extended
-// precision, rounded to a Real. Pure functions of their argument.
-Real StoredCosine(Real radians);
-Real StoredSine(Real radians);
+// precision, rounded to a Real. Pure functions of their argument, computed
+// together (one argument reduction for both).
+struct StoredCosineSine {
+  Real cosine;
+  Real sine;
+};
+StoredCosineSine StoredCosineAndSine(Real radians);
 
 // The plain placement loop over atoms first..last (1-based, inclusive): the
 // reference arithmetic, five stored assignments per atom.

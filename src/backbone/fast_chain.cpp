@@ -686,14 +686,16 @@ void ComputeTorsionPiece(CarryJob& job, int piece) {
     if (!known ||
         std::bit_cast<std::uint32_t>(residue.phiRadians) != std::bit_cast<std::uint32_t>(lastPhi)) {
       lastPhi = residue.phiRadians;
-      phiCos = StoredCosine(lastPhi);
-      phiSin = StoredSine(lastPhi);
+      const StoredCosineSine phi = StoredCosineAndSine(lastPhi);
+      phiCos = phi.cosine;
+      phiSin = phi.sine;
     }
     if (!known ||
         std::bit_cast<std::uint32_t>(residue.psiRadians) != std::bit_cast<std::uint32_t>(lastPsi)) {
       lastPsi = residue.psiRadians;
-      psiCos = StoredCosine(lastPsi);
-      psiSin = StoredSine(lastPsi);
+      const StoredCosineSine psi = StoredCosineAndSine(lastPsi);
+      psiCos = psi.cosine;
+      psiSin = psi.sine;
     }
     known = true;
     StepValues& phiStep = steps[static_cast<std::size_t>(3 * (j - 1))];
@@ -859,10 +861,14 @@ void PlaceChainFast(const FastChainOptions& options) {
 
   // The steps, but for the torsions' cosines and sines (the first phase).
   const GeometryConstants& c = program.constants;
-  const double nCos = StoredCosine(c.thetaN), nSin = StoredSine(c.thetaN);
-  const double caCos = StoredCosine(c.thetaCA), caSin = StoredSine(c.thetaCA);
-  const double cCos = StoredCosine(c.thetaC), cSin = StoredSine(c.thetaC);
-  const double omegaCos = StoredCosine(c.omega), omegaSin = StoredSine(c.omega);
+  const StoredCosineSine n = StoredCosineAndSine(c.thetaN);
+  const StoredCosineSine ca = StoredCosineAndSine(c.thetaCA);
+  const StoredCosineSine cc = StoredCosineAndSine(c.thetaC);
+  const StoredCosineSine omega = StoredCosineAndSine(c.omega);
+  const double nCos = n.cosine, nSin = n.sine;
+  const double caCos = ca.cosine, caSin = ca.sine;
+  const double cCos = cc.cosine, cSin = cc.sine;
+  const double omegaCos = omega.cosine, omegaSin = omega.sine;
   const auto stepCount = static_cast<std::size_t>(3 * residues);
   std::vector<StepValues> steps(stepCount);
   for (std::size_t s = 0; s < stepCount; s += 3) {
