@@ -111,8 +111,8 @@ TEST_F(FixedFieldTest, ThreePositionsInt16AndReal) {
       {R(2.5f), "  3"},   {R(0.49f), "  0"}, {R(-0.4f), " -0"},      {R(999.5f), "%1000"},
   };
   for (const Case& c : cases) {
-    const std::string text = FormatNumericField(c.value, FieldSpec{FieldSpec::Kind::kNumeric, 3});
-    EXPECT_EQ(text, c.text) << c.text;
+    const FieldText text = FormatNumericField(c.value, FieldSpec{FieldSpec::Kind::kNumeric, 3});
+    EXPECT_EQ(text.View(), c.text) << c.text;
   }
 }
 

@@ -75,7 +75,7 @@ FieldSpec CoordinateField(int intPositions) {
 }
 
 bool FitsCoordinateField(Real value) {
-  return FormatNumericField(PrintValue::Number(value), CoordinateField(4)).size() == 8;
+  return FormatNumericField(PrintValue::Number(value), CoordinateField(4)).length == 8;
 }
 
 void WritePdbRecords(int atoms) {
@@ -129,8 +129,9 @@ void WriteLine(const std::string& line) {
 // A coordinate as mmCIF text: the digits and rounding of "####.###", with as
 // many integer digits as the value needs and no leading blanks.
 std::string CifCoordinate(Real value) {
-  const std::string text = FormatNumericField(PrintValue::Number(value), CoordinateField(12));
-  return text.substr(text.find_first_not_of(' '));
+  const FieldText field = FormatNumericField(PrintValue::Number(value), CoordinateField(12));
+  const std::string_view text = field.View();
+  return std::string(text.substr(text.find_first_not_of(' ')));
 }
 
 std::string WholeNumberText(Real value) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -167,6 +168,44 @@ TransferFailure WriteOut(FileChannel& channel) {
     return {channel.kind == ChannelKind::kCharacterDevice ? 57 : 61, true};
   }
   return {};
+}
+
+// The column of an output channel after one more byte: a CR sets it to 0, a
+// byte of 32 or above adds one, wrapping at 256; other control bytes leave it.
+unsigned int ColumnAfter(unsigned int column, unsigned char byte) {
+  if (byte == '\r') return 0;
+  return byte >= 32 ? column + 1 : column;
+}
+
+// Whether each of the eight bytes of `w` is 32 or above: bit 7 of a byte of
+// ((w & 0x60) + 0x7F) | w is set exactly when one of its top three bits is,
+// and the sums stay within their bytes (at most 0xDF).
+bool AllAtLeast32(std::uint64_t w) {
+  constexpr std::uint64_t kTopBits = 0x8080808080808080u;
+  return ((((w & 0x6060606060606060u) + 0x7F7F7F7F7F7F7F7Fu) | w) & kTopBits) == kTopBits;
+}
+
+// Copies `n` bytes to `out` and returns the column after them, eight bytes
+// at a time where none of them is a control byte.
+std::uint8_t CopyMovingColumn(char* out, const char* data, std::size_t n, std::uint8_t column) {
+  unsigned int c = column;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, data + i, 8);
+    std::memcpy(out + i, &w, 8);
+    if (AllAtLeast32(w)) {
+      c += 8;
+    } else {
+      for (std::size_t j = i; j < i + 8; ++j)
+        c = ColumnAfter(c, static_cast<unsigned char>(data[j]));
+    }
+  }
+  for (; i < n; ++i) {
+    out[i] = data[i];
+    c = ColumnAfter(c, static_cast<unsigned char>(data[i]));
+  }
+  return static_cast<std::uint8_t>(c);
 }
 
 // ---------------------------------------------------------------------------
@@ -395,16 +434,8 @@ void PutOutputBytes(FileChannel& channel, const char* data, std::size_t n) {
     if (channel.outputCount == channel.bufferSize) FlushChannel(channel);
     const std::size_t room = channel.bufferSize - channel.outputCount;
     const std::size_t run = n < room ? n : room;
-    char* out = channel.outputBuffer + channel.outputCount;
-    for (std::size_t i = 0; i < run; ++i) {
-      const auto byte = static_cast<unsigned char>(data[i]);
-      if (byte == '\r') {
-        channel.column = 0;
-      } else if (byte >= 32) {
-        ++channel.column;
-      }
-      out[i] = static_cast<char>(byte);
-    }
+    channel.column =
+        CopyMovingColumn(channel.outputBuffer + channel.outputCount, data, run, channel.column);
     channel.outputCount += run;
     data += run;
     n -= run;
@@ -413,11 +444,7 @@ void PutOutputBytes(FileChannel& channel, const char* data, std::size_t n) {
 
 void PutOutputByte(FileChannel& channel, unsigned char byte) {
   if (channel.mode != ChannelMode::kOutput) return;
-  if (byte == '\r') {
-    channel.column = 0;
-  } else if (byte >= 32) {
-    ++channel.column;  // 8 bits: 255 wraps to 0
-  }
+  channel.column = static_cast<std::uint8_t>(ColumnAfter(channel.column, byte));
   switch (channel.kind) {
     case ChannelKind::kScreen:
       Console().WriteChar(byte);

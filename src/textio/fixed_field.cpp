@@ -14,6 +14,7 @@
 #include "textio/fixed_field.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "textio/errors.hpp"
 #include "textio/number_text.hpp"
@@ -29,9 +30,11 @@ constexpr int kTypeMismatch = 13;
 // included.
 constexpr std::size_t kMaxNumericPositions = 24;
 
+// Constant-initialized: reaching it costs no first-use check.
+PrintFormat theFormat;
+
 PrintFormat& TheFormat() {
-  static PrintFormat format;
-  return format;
+  return theFormat;
 }
 
 std::size_t CountRun(std::string_view text, std::size_t pos, char c) {
@@ -40,44 +43,43 @@ std::size_t CountRun(std::string_view text, std::size_t pos, char c) {
   return n;
 }
 
-// The numeric field at `pos` ("###", "##.#", ".##", "##."), or none. `end`
-// receives the position after the field. Raises error 5 for a field of more
-// than 24 positions.
-std::optional<FieldSpec> ReadNumericField(std::string_view text, std::size_t pos,
-                                          std::size_t& end) {
+// The field that begins at `pos`: a numeric one ("###", "##.#", ".##",
+// "##.") or a string one ("\ \", "\\"). Returns false when the character
+// there is a literal; otherwise fills `field` and sets `end` to the position
+// after the field. A backslash that no second backslash closes after blanks
+// alone is a literal. A numeric field may come out wider than a field can be:
+// the scan raises that error once the literals before it are written.
+bool ReadField(std::string_view text, std::size_t pos, FieldSpec& field, std::size_t& end) {
+  const char first = text[pos];
+  if (first == '\\') {
+    const std::size_t blanks = CountRun(text, pos + 1, ' ');
+    const std::size_t close = pos + 1 + blanks;
+    if (close >= text.size() || text[close] != '\\') return false;
+    end = close + 1;
+    field = FieldSpec{};
+    field.kind = FieldSpec::Kind::kString;
+    field.width = 2 + blanks;
+    return true;
+  }
+  if (first != '#' && first != '.') return false;
   const std::size_t intPositions = CountRun(text, pos, '#');
   std::size_t next = pos + intPositions;
   const bool hasPoint = next < text.size() && text[next] == '.';
   if (intPositions == 0 && !(hasPoint && next + 1 < text.size() && text[next + 1] == '#')) {
-    return std::nullopt;  // neither "#" nor "." followed by "#"
+    return false;  // a "." not followed by "#"
   }
   std::size_t decimals = 0;
   if (hasPoint) {
     decimals = CountRun(text, next + 1, '#');
     next += 1 + decimals;
   }
-  if (next - pos > kMaxNumericPositions) RaiseError(kIllegalFunctionCall);
   end = next;
-  FieldSpec field;
+  field = FieldSpec{};
   field.kind = FieldSpec::Kind::kNumeric;
   field.intPositions = static_cast<int>(intPositions);
   field.hasPoint = hasPoint;
   field.decimals = static_cast<int>(decimals);
-  return field;
-}
-
-// The string field at `pos` ("\ \", "\\"), or none: a backslash that no
-// second backslash closes after blanks alone is a literal.
-std::optional<FieldSpec> ReadStringField(std::string_view text, std::size_t pos, std::size_t& end) {
-  if (text[pos] != '\\') return std::nullopt;
-  const std::size_t blanks = CountRun(text, pos + 1, ' ');
-  const std::size_t close = pos + 1 + blanks;
-  if (close >= text.size() || text[close] != '\\') return std::nullopt;
-  end = close + 1;
-  FieldSpec field;
-  field.kind = FieldSpec::Kind::kString;
-  field.width = 2 + blanks;
-  return field;
+  return true;
 }
 
 // The exact decimal digits of an Int16's magnitude: -305 -> ('-', "305", 0).
@@ -119,34 +121,55 @@ Digits RoundAtDecimals(const Digits& digits, int decimals) {
   return IsZero(rounded) ? Zero() : rounded;
 }
 
-// The digit at the place 10^place, '0' outside the digit string.
-char DigitAtPlace(const Digits& digits, int place) {
-  const int i = digits.exponent + digits.count - 1 - place;
-  return i >= 0 && i < digits.count ? digits.digit[i] : '0';
+void Append(FieldText& out, char c) {
+  out.text[out.length++] = c;
+}
+
+void AppendRepeated(FieldText& out, char c, int n) {
+  for (int i = 0; i < n; ++i) out.text[out.length++] = c;
+}
+
+// Appends the digits at the places 10^highPlace down to 10^lowPlace, with "0"
+// for the places outside the digit string: ("2063", -3) from 0 down to -3
+// appends "2063", from 1 down to 0 "02", from -1 down to -5 "06300".
+void AppendPlaces(FieldText& out, const Digits& digits, int highPlace, int lowPlace) {
+  if (highPlace < lowPlace) return;
+  // Indexes into the digit string: d1 is the digit at the place
+  // exponent + count - 1.
+  int i = digits.exponent + digits.count - 1 - highPlace;
+  const int last = i + (highPlace - lowPlace);
+  for (; i <= last && i < 0; ++i) Append(out, '0');
+  const int copied = std::min(last + 1, digits.count) - i;
+  if (copied > 0) {
+    std::memcpy(out.text + out.length, digits.digit + i, static_cast<std::size_t>(copied));
+    out.length += copied;
+    i += copied;
+  }
+  AppendRepeated(out, '0', last + 1 - i);
 }
 
 // "%", a blank or "-", then the digits with the point after the first
 // `before` of them and `decimals` after it, "E" and the signed exponent in at
 // least two digits: 1e8 with 3 and 3 -> "% 100.000E+06".
-std::string ExponentialField(const Digits& exact, bool negative, int before, int decimals,
-                             bool hasPoint) {
+FieldText ExponentialField(const Digits& exact, bool negative, int before, int decimals,
+                           bool hasPoint) {
   const Digits rounded = RoundDigits(exact, before + decimals);
   const int exponent = rounded.exponent + rounded.count - before;
-  std::string out;
-  out += '%';
-  out += negative ? '-' : ' ';
+  FieldText out;
+  Append(out, '%');
+  Append(out, negative ? '-' : ' ');
   auto digitAt = [&](int i) { return i < rounded.count ? rounded.digit[i] : '0'; };
-  for (int i = 0; i < before; ++i) out += digitAt(i);
+  for (int i = 0; i < before; ++i) Append(out, digitAt(i));
   if (hasPoint) {
-    out += '.';
-    for (int i = before; i < before + decimals; ++i) out += digitAt(i);
+    Append(out, '.');
+    for (int i = before; i < before + decimals; ++i) Append(out, digitAt(i));
   }
-  out += 'E';
-  out += exponent >= 0 ? '+' : '-';
+  Append(out, 'E');
+  Append(out, exponent >= 0 ? '+' : '-');
   const int magnitude = exponent >= 0 ? exponent : -exponent;
-  if (magnitude >= 100) out += static_cast<char>('0' + magnitude / 100);
-  out += static_cast<char>('0' + magnitude / 10 % 10);
-  out += static_cast<char>('0' + magnitude % 10);
+  if (magnitude >= 100) Append(out, static_cast<char>('0' + magnitude / 100));
+  Append(out, static_cast<char>('0' + magnitude / 10 % 10));
+  Append(out, static_cast<char>('0' + magnitude % 10));
   return out;
 }
 
@@ -169,21 +192,24 @@ void SetPrintFormat(std::string_view formatText) {
 void ScanToNextField(PrintFormat& format, OutputTarget& target) {
   format.pending.reset();
   const std::string_view text = format.text;
-  std::size_t pos = format.Position();
-  while (pos < text.size()) {
-    std::size_t end = pos;
-    std::optional<FieldSpec> field = ReadNumericField(text, pos, end);
-    if (!field) field = ReadStringField(text, pos, end);
-    if (field) {
-      format.remaining = text.size() - end;
-      format.pending = field;
-      format.fieldSeen = true;
-      return;
-    }
-    target.WriteChar(static_cast<unsigned char>(text[pos]));
-    ++pos;
-    format.remaining = text.size() - pos;
+  const std::size_t start = format.Position();
+  FieldSpec field;
+  std::size_t end = 0;
+  std::size_t pos = start;
+  for (; pos < text.size(); ++pos) {
+    const char c = text[pos];
+    if ((c == '#' || c == '.' || c == '\\') && ReadField(text, pos, field, end)) break;
   }
+  // The literals up to the field or the end, as one run.
+  if (pos > start) target.WriteBuffer(text.data() + start, pos - start);
+  format.remaining = text.size() - pos;
+  if (pos == text.size()) return;
+  if (field.kind == FieldSpec::Kind::kNumeric && field.Width() > kMaxNumericPositions) {
+    RaiseError(kIllegalFunctionCall);
+  }
+  format.remaining = text.size() - end;
+  format.pending = field;
+  format.fieldSeen = true;
 }
 
 void PrintFormattedItem(const PrintValue& item) {
@@ -200,12 +226,15 @@ void PrintFormattedItem(const PrintValue& item) {
   const FieldSpec field = *format.pending;
   const bool isString = item.kind == ItemKind::kString;
   if ((field.kind == FieldSpec::Kind::kString) != isString) RaiseError(kTypeMismatch);
-  target.WriteString(isString ? FormatStringField(item.text, field)
-                              : FormatNumericField(item, field));
+  if (isString) {
+    target.WriteString(FormatStringField(item.text, field));
+  } else {
+    target.WriteString(FormatNumericField(item, field).View());
+  }
   ScanToNextField(format, target);
 }
 
-std::string FormatNumericField(const PrintValue& value, const FieldSpec& field) {
+FieldText FormatNumericField(const PrintValue& value, const FieldSpec& field) {
   if (value.kind == ItemKind::kString) RaiseError(kTypeMismatch);
   const bool isInt16 = value.kind == ItemKind::kInt16;
   // A Real zero of either sign is not negative.
@@ -218,25 +247,25 @@ std::string FormatNumericField(const PrintValue& value, const FieldSpec& field) 
   const int integerDigits = IsZero(m) ? 0 : std::max(0, m.exponent + m.count);
   const int needed = integerDigits + (negative ? 1 : 0);
 
-  std::string out;
+  FieldText out;
   if (needed <= positions) {
     // A magnitude below 1 shows a "0" before the point when there is room.
     const bool leadingZero = integerDigits == 0 && needed < positions;
-    out.append(static_cast<std::size_t>(positions - needed - (leadingZero ? 1 : 0)), ' ');
-    if (negative) out += '-';
-    if (leadingZero) out += '0';
+    AppendRepeated(out, ' ', positions - needed - (leadingZero ? 1 : 0));
+    if (negative) Append(out, '-');
+    if (leadingZero) Append(out, '0');
   } else if (needed - positions <= 4) {
-    out += '%';
-    if (negative) out += '-';
+    Append(out, '%');
+    if (negative) Append(out, '-');
   } else {
     // Far too wide: an exponential form with one digit fewer than the field
     // has positions. Fields narrower than 2 positions still show one digit.
     return ExponentialField(exact, negative, std::max(positions - 1, 1), decimals, field.hasPoint);
   }
-  for (int place = integerDigits - 1; place >= 0; --place) out += DigitAtPlace(m, place);
+  AppendPlaces(out, m, integerDigits - 1, 0);
   if (field.hasPoint) {
-    out += '.';
-    for (int place = -1; place >= -decimals; --place) out += DigitAtPlace(m, place);
+    Append(out, '.');
+    AppendPlaces(out, m, -1, -decimals);
   }
   return out;
 }

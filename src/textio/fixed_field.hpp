@@ -68,13 +68,22 @@ void ScanToNextField(PrintFormat& format, OutputTarget& target);
 // without a field, 13 for an item of the wrong kind for its field.
 void PrintFormattedItem(const PrintValue& item);
 
+// The text of one numeric field, held in place. The widest is the overflow
+// mark with an exponential form in a field of 24 positions: 31 characters.
+struct FieldText {
+  char text[32] = {};
+  int length = 0;
+
+  std::string_view View() const { return {text, static_cast<std::size_t>(length)}; }
+};
+
 // The text of a numeric field for an Int16 or Real: right-aligned, rounded
 // half away from zero at the field's last place, exactly the field's width
 // when it fits and marked with a leading "%" when not.
 //   Real 2.0625 in "####.###" -> "   2.063"; Int16 1000 in "###" -> "%1000";
 //   Real 1e8 in "####.###" -> "% 100.000E+06".
 // A string item raises error 13.
-std::string FormatNumericField(const PrintValue& value, const FieldSpec& field);
+FieldText FormatNumericField(const PrintValue& value, const FieldSpec& field);
 
 // The text of a string field: left-aligned and padded with blanks, or cut to
 // the field's width. "NA" in "\ \" -> "NA "; "ABCDE" -> "ABC".

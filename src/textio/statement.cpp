@@ -5,9 +5,15 @@
 
 namespace pepchain::textio {
 
+namespace {
+
+// Constant-initialized: reaching it costs no first-use check.
+StatementState theStatement;
+
+}  // namespace
+
 StatementState& Statement() {
-  static StatementState state;
-  return state;
+  return theStatement;
 }
 
 OutputTarget& CurrentTarget() {
