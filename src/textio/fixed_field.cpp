@@ -43,6 +43,12 @@ std::size_t CountRun(std::string_view text, std::size_t pos, char c) {
   return n;
 }
 
+// Whether a field may begin with this character; every other one is a
+// literal.
+bool MayBeginField(char c) {
+  return c == '#' || c == '.' || c == '\\';
+}
+
 // The field that begins at `pos`: a numeric one ("###", "##.#", ".##",
 // "##.") or a string one ("\ \", "\\"). Returns false when the character
 // there is a literal; otherwise fills `field` and sets `end` to the position
@@ -125,27 +131,15 @@ void Append(FieldText& out, char c) {
   out.text[out.length++] = c;
 }
 
-void AppendRepeated(FieldText& out, char c, int n) {
-  for (int i = 0; i < n; ++i) out.text[out.length++] = c;
-}
-
 // Appends the digits at the places 10^highPlace down to 10^lowPlace, with "0"
 // for the places outside the digit string: ("2063", -3) from 0 down to -3
 // appends "2063", from 1 down to 0 "02", from -1 down to -5 "06300".
 void AppendPlaces(FieldText& out, const Digits& digits, int highPlace, int lowPlace) {
-  if (highPlace < lowPlace) return;
-  // Indexes into the digit string: d1 is the digit at the place
-  // exponent + count - 1.
+  // d1, at index 0, is the digit at the place exponent + count - 1.
   int i = digits.exponent + digits.count - 1 - highPlace;
-  const int last = i + (highPlace - lowPlace);
-  for (; i <= last && i < 0; ++i) Append(out, '0');
-  const int copied = std::min(last + 1, digits.count) - i;
-  if (copied > 0) {
-    std::memcpy(out.text + out.length, digits.digit + i, static_cast<std::size_t>(copied));
-    out.length += copied;
-    i += copied;
+  for (int place = highPlace; place >= lowPlace; --place, ++i) {
+    Append(out, i >= 0 && i < digits.count ? digits.digit[i] : '0');
   }
-  AppendRepeated(out, '0', last + 1 - i);
 }
 
 // "%", a blank or "-", then the digits with the point after the first
@@ -191,14 +185,15 @@ void SetPrintFormat(std::string_view formatText) {
 
 void ScanToNextField(PrintFormat& format, OutputTarget& target) {
   format.pending.reset();
+  if (format.remaining == 0) return;
   const std::string_view text = format.text;
   const std::size_t start = format.Position();
   FieldSpec field;
   std::size_t end = 0;
   std::size_t pos = start;
-  for (; pos < text.size(); ++pos) {
-    const char c = text[pos];
-    if ((c == '#' || c == '.' || c == '\\') && ReadField(text, pos, field, end)) break;
+  for (;; ++pos) {
+    while (pos < text.size() && !MayBeginField(text[pos])) ++pos;
+    if (pos == text.size() || ReadField(text, pos, field, end)) break;
   }
   // The literals up to the field or the end, as one run.
   if (pos > start) target.WriteBuffer(text.data() + start, pos - start);
@@ -251,7 +246,7 @@ FieldText FormatNumericField(const PrintValue& value, const FieldSpec& field) {
   if (needed <= positions) {
     // A magnitude below 1 shows a "0" before the point when there is room.
     const bool leadingZero = integerDigits == 0 && needed < positions;
-    AppendRepeated(out, ' ', positions - needed - (leadingZero ? 1 : 0));
+    out.length = positions - needed - (leadingZero ? 1 : 0);  // the blanks it starts with
     if (negative) Append(out, '-');
     if (leadingZero) Append(out, '0');
   } else if (needed - positions <= 4) {

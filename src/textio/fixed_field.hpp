@@ -70,8 +70,9 @@ void PrintFormattedItem(const PrintValue& item);
 
 // The text of one numeric field, held in place. The widest is the overflow
 // mark with an exponential form in a field of 24 positions: 31 characters.
+// It starts as blanks, so that the blanks before a number need no writing.
 struct FieldText {
-  char text[32] = {};
+  char text[32] = "                               ";
   int length = 0;
 
   std::string_view View() const { return {text, static_cast<std::size_t>(length)}; }
