@@ -187,7 +187,8 @@ bool AllAtLeast32(std::uint64_t w) {
 
 // Copies `n` bytes to `out` and returns the column after them, eight bytes
 // at a time where none of them is a control byte.
-std::uint8_t CopyMovingColumn(char* out, const char* data, std::size_t n, std::uint8_t column) {
+inline std::uint8_t CopyMovingColumn(char* out, const char* data, std::size_t n,
+                                     std::uint8_t column) {
   unsigned int c = column;
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -206,6 +207,34 @@ std::uint8_t CopyMovingColumn(char* out, const char* data, std::size_t n, std::u
     c = ColumnAfter(c, static_cast<unsigned char>(data[i]));
   }
   return static_cast<std::uint8_t>(c);
+}
+
+// Copies n bytes into the output buffer, which has room for them.
+void PutIntoBuffer(FileChannel& channel, const char* data, std::size_t n) {
+  channel.column =
+      CopyMovingColumn(channel.outputBuffer + channel.outputCount, data, n, channel.column);
+  channel.outputCount += n;
+}
+
+// Puts bytes on a channel without an output buffer of its own ("SCRN:",
+// "CONS:"), or on an input channel, which takes none. Out of line, like
+// PutWritingOut.
+[[gnu::noinline]] void PutOneByOne(FileChannel& channel, const char* data, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) PutOutputByte(channel, static_cast<unsigned char>(data[i]));
+}
+
+// Puts more bytes than the output buffer has room for, exactly as one at a
+// time would: a full buffer is written out only when a further byte arrives.
+// Out of line, so that the common case of PutOutputBytes stays a short copy.
+[[gnu::noinline]] void PutWritingOut(FileChannel& channel, const char* data, std::size_t n) {
+  while (n > channel.bufferSize - channel.outputCount) {
+    const std::size_t room = channel.bufferSize - channel.outputCount;
+    PutIntoBuffer(channel, data, room);
+    data += room;
+    n -= room;
+    FlushChannel(channel);
+  }
+  PutIntoBuffer(channel, data, n);
 }
 
 // ---------------------------------------------------------------------------
@@ -425,21 +454,14 @@ void PutOutputBytes(FileChannel& channel, const char* data, std::size_t n) {
   const bool buffered =
       channel.kind == ChannelKind::kDiskFile || channel.kind == ChannelKind::kCharacterDevice;
   if (!buffered || channel.mode != ChannelMode::kOutput) {
-    for (std::size_t i = 0; i < n; ++i) PutOutputByte(channel, static_cast<unsigned char>(data[i]));
+    PutOneByOne(channel, data, n);
     return;
   }
-  // The same steps as byte by byte, a run of bytes at a time: a full buffer
-  // is written out only when a further byte arrives.
-  while (n > 0) {
-    if (channel.outputCount == channel.bufferSize) FlushChannel(channel);
-    const std::size_t room = channel.bufferSize - channel.outputCount;
-    const std::size_t run = n < room ? n : room;
-    channel.column =
-        CopyMovingColumn(channel.outputBuffer + channel.outputCount, data, run, channel.column);
-    channel.outputCount += run;
-    data += run;
-    n -= run;
+  if (n > channel.bufferSize - channel.outputCount) {
+    PutWritingOut(channel, data, n);
+    return;
   }
+  PutIntoBuffer(channel, data, n);
 }
 
 void PutOutputByte(FileChannel& channel, unsigned char byte) {
