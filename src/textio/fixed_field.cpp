@@ -185,7 +185,6 @@ void SetPrintFormat(std::string_view formatText) {
 
 void ScanToNextField(PrintFormat& format, OutputTarget& target) {
   format.pending.reset();
-  if (format.remaining == 0) return;
   const std::string_view text = format.text;
   const std::size_t start = format.Position();
   FieldSpec field;
@@ -226,7 +225,11 @@ void PrintFormattedItem(const PrintValue& item) {
   } else {
     target.WriteString(FormatNumericField(item, field).View());
   }
-  ScanToNextField(format, target);
+  if (format.remaining == 0) {
+    format.pending.reset();  // the field ended the format: nothing more to write
+  } else {
+    ScanToNextField(format, target);
+  }
 }
 
 FieldText FormatNumericField(const PrintValue& value, const FieldSpec& field) {
