@@ -1,25 +1,9 @@
 // Statement state and its end.
 #include "textio/statement.hpp"
 
-#include "textio/console.hpp"
-
 namespace pepchain::textio {
 
-namespace {
-
-// Constant-initialized: reaching it costs no first-use check.
-StatementState theStatement;
-
-}  // namespace
-
-StatementState& Statement() {
-  return theStatement;
-}
-
-OutputTarget& CurrentTarget() {
-  OutputTarget* target = Statement().target;
-  return target != nullptr ? *target : Console();
-}
+StatementState detail::theStatement;
 
 void EndStatement() {
   StatementState& state = Statement();
