@@ -14,7 +14,10 @@
 #include "textio/fixed_field.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "textio/errors.hpp"
 #include "textio/number_text.hpp"
@@ -35,6 +38,10 @@ PrintFormat theFormat;
 
 PrintFormat& TheFormat() {
   return theFormat;
+}
+
+bool IsTooWide(const FieldSpec& field) {
+  return field.kind == FieldSpec::Kind::kNumeric && field.Width() > kMaxNumericPositions;
 }
 
 std::size_t CountRun(std::string_view text, std::size_t pos, char c) {
@@ -86,6 +93,89 @@ bool ReadField(std::string_view text, std::size_t pos, FieldSpec& field, std::si
   field.hasPoint = hasPoint;
   field.decimals = static_cast<int>(decimals);
   return true;
+}
+
+// The next field at or after `pos`: returns where it begins, and fills `field`
+// and `end` (the position after it); returns the text's size when only
+// literals are left.
+std::size_t FindField(std::string_view text, std::size_t pos, FieldSpec& field, std::size_t& end) {
+  for (;; ++pos) {
+    while (pos < text.size() && !MayBeginField(text[pos])) ++pos;
+    if (pos == text.size() || ReadField(text, pos, field, end)) return pos;
+  }
+}
+
+}  // namespace
+
+// The fields of a format text in the order the scan finds them: from the
+// start, and again from the end of each field. The list ends at a field too
+// wide to use, since reaching it ends the statement.
+struct FormatLayout {
+  struct Stop {
+    std::size_t fieldStart;  // the literals before the field end here
+    std::size_t fieldEnd;
+    FieldSpec field;
+  };
+  std::string text;  // the private copy that PrintFormat::text views
+  std::vector<Stop> stops;
+  std::uint64_t lastUse = 0;  // 0: the slot holds no layout yet
+};
+
+namespace {
+
+// The layouts of the formats used most recently; the program has three.
+std::array<FormatLayout, 4> knownLayouts;
+std::uint64_t layoutUses = 0;
+
+void FindStops(FormatLayout& layout) {
+  layout.stops.clear();
+  const std::string_view text = layout.text;
+  std::size_t pos = 0;
+  for (;;) {
+    FieldSpec field;
+    std::size_t end = 0;
+    const std::size_t start = FindField(text, pos, field, end);
+    if (start == text.size()) return;
+    layout.stops.push_back({start, end, field});
+    if (IsTooWide(field)) return;
+    pos = end;
+  }
+}
+
+// The layout of `text`: one kept from an earlier statement, or a new one in
+// the place of the one used longest ago.
+const FormatLayout& LayoutOf(std::string_view text) {
+  ++layoutUses;
+  FormatLayout* oldest = &knownLayouts[0];
+  for (FormatLayout& layout : knownLayouts) {
+    if (layout.lastUse != 0 && layout.text == text) {
+      layout.lastUse = layoutUses;
+      return layout;
+    }
+    if (layout.lastUse < oldest->lastUse) oldest = &layout;
+  }
+  oldest->text.assign(text);
+  FindStops(*oldest);
+  oldest->lastUse = layoutUses;
+  return *oldest;
+}
+
+// The field that the scan from `pos` reaches, as FindField would find it:
+// taken from the layout when `pos` is where its scan went on from (the
+// start of the text or the end of a field).
+std::size_t LaidOutField(const FormatLayout& layout, std::size_t pos, FieldSpec& field,
+                         std::size_t& end) {
+  std::size_t from = 0;
+  for (const FormatLayout::Stop& stop : layout.stops) {
+    if (from == pos) {
+      field = stop.field;
+      end = stop.fieldEnd;
+      return stop.fieldStart;
+    }
+    from = stop.fieldEnd;
+  }
+  if (from == pos) return layout.text.size();  // only literals after the last field
+  return FindField(layout.text, pos, field, end);
 }
 
 // The exact decimal digits of an Int16's magnitude: -305 -> ('-', "305", 0).
@@ -176,7 +266,9 @@ std::size_t FieldSpec::Width() const {
 
 void SetPrintFormat(std::string_view formatText) {
   PrintFormat& format = TheFormat();
-  format.text.assign(formatText);
+  const FormatLayout& layout = LayoutOf(formatText);
+  format.text = layout.text;
+  format.layout = &layout;
   format.remaining = format.text.size();
   format.pending.reset();
   format.fieldSeen = false;
@@ -189,18 +281,13 @@ void ScanToNextField(PrintFormat& format, OutputTarget& target) {
   const std::size_t start = format.Position();
   FieldSpec field;
   std::size_t end = 0;
-  std::size_t pos = start;
-  for (;; ++pos) {
-    while (pos < text.size() && !MayBeginField(text[pos])) ++pos;
-    if (pos == text.size() || ReadField(text, pos, field, end)) break;
-  }
+  const std::size_t pos = format.layout != nullptr ? LaidOutField(*format.layout, start, field, end)
+                                                   : FindField(text, start, field, end);
   // The literals up to the field or the end, as one run.
   if (pos > start) target.WriteBuffer(text.data() + start, pos - start);
   format.remaining = text.size() - pos;
   if (pos == text.size()) return;
-  if (field.kind == FieldSpec::Kind::kNumeric && field.Width() > kMaxNumericPositions) {
-    RaiseError(kIllegalFunctionCall);
-  }
+  if (IsTooWide(field)) RaiseError(kIllegalFunctionCall);
   format.remaining = text.size() - end;
   format.pending = field;
   format.fieldSeen = true;

@@ -37,21 +37,30 @@ struct FieldSpec {
   std::size_t Width() const;
 };
 
+// Where the fields of one format text lie, found by scanning it once
+// (fixed_field.cpp). The statements of a program use the same few formats
+// over and over: each of them is scanned for its fields only the first time.
+struct FormatLayout;
+
 // The format state of the formatted statement in progress. There is one, and
 // SetPrintFormat replaces it whole, so nothing of an earlier statement (a
 // field left pending by a statement with fewer items than fields) survives.
 struct PrintFormat {
-  std::string text;                  // private copy of the format text
+  std::string_view text;             // the format text, in a private copy
   std::size_t remaining = 0;         // characters of `text` not yet consumed
   std::optional<FieldSpec> pending;  // the field the next item fills
   bool fieldSeen = false;            // the current pass has reached a field
+  // The fields of `text`, when SetPrintFormat put it in force; without it the
+  // scan reads them from the text.
+  const FormatLayout* layout = nullptr;
 
   std::size_t Position() const { return text.size() - remaining; }
 };
 
-// Puts `formatText` in force for the current statement: copies it, sets the
-// scan to its start with no field pending, and marks the statement formatted
-// (EndStatement takes it out of force). Writes nothing.
+// Puts `formatText` in force for the current statement: takes a private copy
+// (one kept from an earlier statement with the same text, or a new one), sets
+// the scan to its start with no field pending, and marks the statement
+// formatted (EndStatement takes it out of force). Writes nothing.
 void SetPrintFormat(std::string_view formatText);
 
 // Scans `format` from its position: writes each literal to `target` as it
