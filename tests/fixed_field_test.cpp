@@ -264,6 +264,19 @@ TEST_F(FixedFieldTest, FormatsUsedAgain) {
   EXPECT_EQ(Formatted(buffer.c_str(), {I(1)}), "a 1b");
   buffer = "c#d#";
   EXPECT_EQ(Formatted(buffer.c_str(), {I(1), I(2)}), "c1d2");
+  // Texts of 8 to 16 characters differing in any one place.
+  for (std::size_t length = 8; length <= 17; ++length) {
+    for (std::size_t place = 0; place < length; ++place) {
+      std::string text(length, '#');
+      EXPECT_EQ(Formatted(text.c_str(), {I(5)}), std::string(length - 1, ' ') + "5");
+      text[place] = 'x';
+      // The item fills the field before the "x" and the statement ends after
+      // it; at the start the "x" comes first.
+      const std::string expected = place == 0 ? std::string("x").append(length - 2, ' ').append("5")
+                                              : std::string(place - 1, ' ').append("5x");
+      EXPECT_EQ(Formatted(text.c_str(), {I(5)}), expected) << length << " " << place;
+    }
+  }
   // A field too wide is an error each time, after the literals before it.
   const std::string wide = std::string("ab").append(25, '#');
   for (int round = 0; round < 2; ++round) {

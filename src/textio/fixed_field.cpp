@@ -144,11 +144,26 @@ void FindStops(FormatLayout& layout) {
 
 // The layout of `text`: one kept from an earlier statement, or a new one in
 // the place of the one used longest ago.
+// Whether two format texts are the same. Texts of 8 to 16 characters, like
+// all of the program's, are compared as two words of eight bytes, which
+// overlap for fewer than 16.
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const std::size_t n = a.size();
+  if (n < 8 || n > 16) return a == b;
+  std::uint64_t a0, a1, b0, b1;
+  std::memcpy(&a0, a.data(), 8);
+  std::memcpy(&b0, b.data(), 8);
+  std::memcpy(&a1, a.data() + n - 8, 8);
+  std::memcpy(&b1, b.data() + n - 8, 8);
+  return a0 == b0 && a1 == b1;
+}
+
 const FormatLayout& LayoutOf(std::string_view text) {
   ++layoutUses;
   FormatLayout* oldest = &knownLayouts[0];
   for (FormatLayout& layout : knownLayouts) {
-    if (layout.lastUse != 0 && layout.text == text) {
+    if (layout.lastUse != 0 && SameText(layout.text, text)) {
       layout.lastUse = layoutUses;
       return layout;
     }
