@@ -169,6 +169,7 @@ const FormatLayout& LayoutOf(std::string_view text) {
     }
     if (layout.lastUse < oldest->lastUse) oldest = &layout;
   }
+  oldest->lastUse = 0;  // holds no layout until the scan below is complete
   oldest->text.assign(text);
   FindStops(*oldest);
   oldest->lastUse = layoutUses;
