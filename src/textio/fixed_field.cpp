@@ -291,7 +291,12 @@ void SetPrintFormat(std::string_view formatText) {
   Statement().formatActive = true;
 }
 
-void ScanToNextField(PrintFormat& format, OutputTarget& target) {
+namespace {
+
+// What ScanToNextField does. Each formatted item scans twice (on a new pass
+// to its field, and after it on to the next), so PrintFormattedItem has the
+// scan inline.
+[[gnu::always_inline]] inline void ScanOn(PrintFormat& format, OutputTarget& target) {
   format.pending.reset();
   const std::string_view text = format.text;
   const std::size_t start = format.Position();
@@ -309,6 +314,12 @@ void ScanToNextField(PrintFormat& format, OutputTarget& target) {
   format.fieldSeen = true;
 }
 
+}  // namespace
+
+void ScanToNextField(PrintFormat& format, OutputTarget& target) {
+  ScanOn(format, target);
+}
+
 void PrintFormattedItem(const PrintValue& item) {
   PrintFormat& format = TheFormat();
   OutputTarget& target = CurrentTarget();
@@ -317,7 +328,7 @@ void PrintFormattedItem(const PrintValue& item) {
     if (format.text.empty()) RaiseError(kIllegalFunctionCall);
     format.remaining = format.text.size();
     format.fieldSeen = false;
-    ScanToNextField(format, target);
+    ScanOn(format, target);
     if (!format.fieldSeen) RaiseError(kIllegalFunctionCall);  // all literals, no field
   }
   const FieldSpec field = *format.pending;
@@ -331,7 +342,7 @@ void PrintFormattedItem(const PrintValue& item) {
   if (format.remaining == 0) {
     format.pending.reset();  // the field ended the format: nothing more to write
   } else {
-    ScanToNextField(format, target);
+    ScanOn(format, target);
   }
 }
 
