@@ -11,6 +11,10 @@
 // among the "#", a run of "^" or a "-" after a field) are copied unchanged
 // as literals: no format of the program uses them, and treating them as
 // text keeps every format's output predictable.
+//
+// The scan's rules are applied to the text of a format once: SetPrintFormat
+// keeps the fields it found with the text, for the few formats used last,
+// and the scans of later statements with the same text take them from there.
 #include "textio/fixed_field.hpp"
 
 #include <algorithm>
@@ -118,6 +122,9 @@ struct FormatLayout {
   };
   std::string text;  // the private copy that PrintFormat::text views
   std::vector<Stop> stops;
+  // Where only literals are left: the end of the last field, or of the text
+  // when there is none; npos when the list ends at a field too wide.
+  std::size_t literalsToTheEnd = 0;
   std::uint64_t lastUse = 0;  // 0: the slot holds no layout yet
 };
 
@@ -135,15 +142,19 @@ void FindStops(FormatLayout& layout) {
     FieldSpec field;
     std::size_t end = 0;
     const std::size_t start = FindField(text, pos, field, end);
-    if (start == text.size()) return;
+    if (start == text.size()) {
+      layout.literalsToTheEnd = pos;
+      return;
+    }
     layout.stops.push_back({start, end, field});
-    if (IsTooWide(field)) return;
+    if (IsTooWide(field)) {
+      layout.literalsToTheEnd = std::string_view::npos;
+      return;
+    }
     pos = end;
   }
 }
 
-// The layout of `text`: one kept from an earlier statement, or a new one in
-// the place of the one used longest ago.
 // Whether two format texts are the same. Texts of 8 to 16 characters, like
 // all of the program's, are compared as two words of eight bytes, which
 // overlap for fewer than 16.
@@ -159,6 +170,8 @@ bool SameText(std::string_view a, std::string_view b) {
   return a0 == b0 && a1 == b1;
 }
 
+// The layout of `text`: one kept from an earlier statement, or a new one in
+// the place of the one used longest ago.
 const FormatLayout& LayoutOf(std::string_view text) {
   ++layoutUses;
   FormatLayout* oldest = &knownLayouts[0];
@@ -190,7 +203,7 @@ std::size_t LaidOutField(const FormatLayout& layout, std::size_t pos, FieldSpec&
     }
     from = stop.fieldEnd;
   }
-  if (from == pos) return layout.text.size();  // only literals after the last field
+  if (pos == layout.literalsToTheEnd) return layout.text.size();
   return FindField(layout.text, pos, field, end);
 }
 
