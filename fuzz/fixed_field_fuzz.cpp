@@ -65,7 +65,8 @@ FieldSpec SomeNumericField(std::uint8_t b) {
 }
 
 void CheckField(const PrintValue& value, const FieldSpec& field) {
-  const std::string text = FormatNumericField(value, field);
+  const FieldText laid = FormatNumericField(value, field);
+  const std::string_view text = laid.View();
   if (text.empty()) std::abort();
   if (text[0] != '%' && text.size() != field.Width()) std::abort();
   if (text[0] == '%' && text.size() <= field.Width()) std::abort();
@@ -104,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         items[made] = PrintValue::Number(v);
         const FieldSpec field = SomeNumericField(static_cast<std::uint8_t>(bits >> 16));
         CheckField(items[made], field);
-        if (FormatNumericField(items[made], field) !=
-            FormatNumericField(PrintValue::Number(Real{static_cast<float>(v)}), field)) {
+        if (FormatNumericField(items[made], field).View() !=
+            FormatNumericField(PrintValue::Number(Real{static_cast<float>(v)}), field).View()) {
           std::abort();
         }
         break;

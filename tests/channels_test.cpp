@@ -221,6 +221,33 @@ TEST_F(ChannelsTest, ChannelRecords) {
   EXPECT_EQ(files.Content("/home/ana/NEW.PDB"), "");
 }
 
+// A run of bytes moves the column and fills the buffer exactly as the same
+// bytes one at a time: every byte value at every place of runs that take the
+// eight-byte steps and the single ones, and runs across a write-out.
+TEST_F(ChannelsTest, ARunOfBytesActsAsTheBytesOneAtATime) {
+  OpenFile("O", 3, "runs.pdb");
+  OpenFile("O", 4, "bytes.pdb");
+  FileChannel& runs = *FindChannel(3);
+  FileChannel& bytes = *FindChannel(4);
+  for (int value = 0; value < 256; ++value) {
+    for (std::size_t length : {1u, 7u, 8u, 9u, 16u, 19u}) {
+      for (std::size_t place = 0; place < length; ++place) {
+        std::string run(length, 'x');
+        run[place] = static_cast<char>(value);
+        const std::uint8_t column = static_cast<std::uint8_t>(value + place);
+        runs.column = column;
+        bytes.column = column;
+        PutOutputBytes(runs, run.data(), run.size());
+        Put(4, run);
+        ASSERT_EQ(runs.column, bytes.column) << value << " at " << place << " of " << length;
+      }
+    }
+  }
+  CloseFile(3);
+  CloseFile(4);
+  EXPECT_EQ(files.Content("/home/ana/runs.pdb"), files.Content("/home/ana/bytes.pdb"));
+}
+
 TEST_F(ChannelsTest, ClosingANumberWithoutAChannelDoesNothing) {
   OpenFile("O", 3, "out.pdb");
   const int handles = files.OpenHandles();

@@ -8,6 +8,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "backbone/program_data.hpp"
 #include "platform/platform.hpp"
@@ -120,31 +121,67 @@ TEST(CoordinateWriter, CoordinateBeyondTheFieldEndsBeforeItsRecord) {
   EXPECT_EQ(helix.file, "");
 }
 
-// The records before the one that cannot hold its coordinate stay whole.
+// The records before the one that cannot hold its coordinate stay whole:
+// the first atom with a coordinate beyond the field ends the run, in any of
+// the three columns and on either side, whether or not it holds the largest
+// or smallest coordinate of the chain.
 TEST(CoordinateWriter, RecordsBeforeAnOverflowStay) {
-  FakeTerminal terminal(false, false);
-  terminal.Type("out.pdb\r");
-  FakeFileSystem files;
-  platform::Install(&terminal, &files);
-  textio::Console().Reset();
-  ProgramData& program = Program();
-  program = ProgramData{};
-  program.residueCount = 1;
-  program.SizeTablesFor(1);
-  const char* names[] = {"", " N ", " CA", " C ", " O "};
-  const Real x[] = {0, 1.0f, 9999.999f, -999.999f, -999.9995f};  // the last rounds to -1000.000
-  for (int i = 1; i <= 4; ++i) {
-    program.atomTable.name[i] = names[i];
-    program.atomTable.x[i] = x[i];
+  struct Case {
+    int column;  // 0: x, 1: y, 2: z
+    Real values[4];
+    const char* records;
+  };
+  const char* first = "ATOM      1  N   GLY     1       1.000   0.000   0.000  1.00  0.00\r\n";
+  const Case cases[] = {
+      // The last rounds to -1000.000.
+      {0,
+       {1.0f, 9999.999f, -999.999f, -999.9995f},
+       "ATOM      1  N   GLY     1       1.000   0.000   0.000  1.00  0.00\r\n"
+       "ATOM      2  CA  GLY     1    9999.999   0.000   0.000  1.00  0.00\r\n"
+       "ATOM      3  C   GLY     1    -999.999   0.000   0.000  1.00  0.00\r\n"},
+      // A larger value comes later.
+      {1,
+       {1.0f, 10000.0f, 2.0f, 20000.0f},
+       "ATOM      1  N   GLY     1       0.000   1.000   0.000  1.00  0.00\r\n"},
+      {2,
+       {1.0f, -1000.0f, -5000.0f, 3.0f},
+       "ATOM      1  N   GLY     1       0.000   0.000   1.000  1.00  0.00\r\n"},
+      // 9999.9995 is held as 9999.99902...: it fits; the next Real is 10000.
+      {0,
+       {9999.9995f, 10000.0f, 1.0f, 1.0f},
+       "ATOM      1  N   GLY     1    9999.999   0.000   0.000  1.00  0.00\r\n"},
+      {0, {10000.0f, 1.0f, 1.0f, 1.0f}, ""},
+      {0, {1.0f, 2.0f, 3.0f, -999.9995f}, nullptr},  // three records, the fourth fails
+  };
+  for (const Case& c : cases) {
+    FakeTerminal terminal(false, false);
+    terminal.Type("out.pdb\r");
+    FakeFileSystem files;
+    platform::Install(&terminal, &files);
+    textio::Console().Reset();
+    ProgramData& program = Program();
+    program = ProgramData{};
+    program.residueCount = 1;
+    program.SizeTablesFor(1);
+    const char* names[] = {"", " N ", " CA", " C ", " O "};
+    std::vector<Real>* columns[] = {&program.atomTable.x, &program.atomTable.y,
+                                    &program.atomTable.z};
+    for (int i = 1; i <= 4; ++i) {
+      program.atomTable.name[i] = names[i];
+      (*columns[c.column])[i] = c.values[i - 1];
+    }
+    EXPECT_EQ(textio::RunWithEndings(WriteCoordinateFile), 0);
+    const std::string file = files.Content("/out.pdb").value_or("missing");
+    if (c.records != nullptr) {
+      EXPECT_EQ(file, c.records) << c.values[0];
+    } else {
+      EXPECT_EQ(file.size(), 3u * 68u) << c.values[3];
+      EXPECT_EQ(file.substr(0, 68), first);
+    }
+    EXPECT_EQ(LastLine(MaskAddressBase(terminal.stdoutBytes)),
+              "Overflow in line 2638 of module PEPCHAIN at address ????:06C4");
+    platform::Install(nullptr, nullptr);
   }
-  EXPECT_EQ(textio::RunWithEndings(WriteCoordinateFile), 0);
-  EXPECT_EQ(files.Content("/out.pdb").value_or("missing"),
-            "ATOM      1  N   GLY     1       1.000   0.000   0.000  1.00  0.00\r\n"
-            "ATOM      2  CA  GLY     1    9999.999   0.000   0.000  1.00  0.00\r\n"
-            "ATOM      3  C   GLY     1    -999.999   0.000   0.000  1.00  0.00\r\n");
-  EXPECT_EQ(LastLine(MaskAddressBase(terminal.stdoutBytes)),
-            "Overflow in line 2638 of module PEPCHAIN at address ????:06C4");
-  platform::Install(nullptr, nullptr);
 }
 
 TEST(CoordinateWriter, MmCifForAnOutputNamedCif) {

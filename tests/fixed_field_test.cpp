@@ -111,8 +111,8 @@ TEST_F(FixedFieldTest, ThreePositionsInt16AndReal) {
       {R(2.5f), "  3"},   {R(0.49f), "  0"}, {R(-0.4f), " -0"},      {R(999.5f), "%1000"},
   };
   for (const Case& c : cases) {
-    const std::string text = FormatNumericField(c.value, FieldSpec{FieldSpec::Kind::kNumeric, 3});
-    EXPECT_EQ(text, c.text) << c.text;
+    const FieldText text = FormatNumericField(c.value, FieldSpec{FieldSpec::Kind::kNumeric, 3});
+    EXPECT_EQ(text.View(), c.text) << c.text;
   }
 }
 
@@ -237,6 +237,63 @@ TEST_F(FixedFieldTest, PendingFieldIsDroppedAtTheEndOfTheStatement) {
   EXPECT_EQ(out.bytes, "ATOM      1 ATOM     12  CAa 3b   1.500");
 }
 
+// Formats are found again by their text: the same text prints the same in
+// every statement, also after more formats than are kept have been used in
+// between, and a text that changed in the caller's buffer prints as changed.
+TEST_F(FixedFieldTest, FormatsUsedAgain) {
+  struct Case {
+    const char* format;
+    std::initializer_list<PrintValue> items;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"ATOM    ### \\ \\", {I(5), S(" N ")}, "ATOM      5  N "},
+      {"  GLY   ###    ", {R(2.0f)}, "  GLY     2    "},
+      {"####.###", {R(1.0157f)}, "   1.016"},
+      {"<##>", {I(1), I(2)}, "< 1>< 2>"},
+      {"\\  \\|", {S("ab")}, "ab  |"},
+      {".##", {R(0.5f)}, ".50"},
+      {"a.b\\x#", {I(7)}, "a.b\\x7"},
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(Formatted(c.format, c.items), c.bytes) << c.format << " round " << round;
+    }
+  }
+  std::string buffer = "a##b";
+  EXPECT_EQ(Formatted(buffer.c_str(), {I(1)}), "a 1b");
+  buffer = "c#d#";
+  EXPECT_EQ(Formatted(buffer.c_str(), {I(1), I(2)}), "c1d2");
+  // Texts of 8 to 16 characters differing in any one place.
+  for (std::size_t length = 8; length <= 17; ++length) {
+    for (std::size_t place = 0; place < length; ++place) {
+      std::string text(length, '#');
+      EXPECT_EQ(Formatted(text.c_str(), {I(5)}), std::string(length - 1, ' ') + "5");
+      text[place] = 'x';
+      // The item fills the field before the "x" and the statement ends after
+      // it; at the start the "x" comes first.
+      const std::string expected = place == 0 ? std::string("x").append(length - 2, ' ').append("5")
+                                              : std::string(place - 1, ' ').append("5x");
+      EXPECT_EQ(Formatted(text.c_str(), {I(5)}), expected) << length << " " << place;
+    }
+  }
+  // A field too wide is an error each time, after the literals before it.
+  const std::string wide = std::string("ab").append(25, '#');
+  for (int round = 0; round < 2; ++round) {
+    CaptureTarget out;
+    Statement().target = &out;
+    SetPrintFormat(wide);
+    try {
+      PrintItem(I(1), Separator::kNothing);
+      ADD_FAILURE() << "no error";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.number, 5);
+    }
+    EXPECT_EQ(out.bytes, "ab");
+    AbandonStatement();
+  }
+}
+
 TEST_F(FixedFieldTest, ScanStopsAfterEachField) {
   struct Case {
     const char* text;
@@ -290,7 +347,7 @@ TEST_F(FixedFieldTest, FieldOfTwentyFourPositionsIsTheWidest) {
 // Each failure raises its error in the statement's line, after the bytes
 // that the statement had written until then.
 TEST_F(FixedFieldTest, Failures) {
-  const std::string wide = "x" + std::string(25, '#');
+  const std::string wide = std::string("x").append(25, '#');
   const std::string wideWithPoint = "x###." + std::string(21, '#');
   const std::string wideAfterItem = "#y" + std::string(3, '#') + "." + std::string(21, '#');
   struct Case {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace pepchain::textio {
 namespace {
@@ -81,6 +83,30 @@ TEST(DecimalDigits, SixteenDigitsExponentAndSign) {
     EXPECT_EQ(d.sign, c.sign) << c.value;
     EXPECT_EQ(d.View(), c.digits) << c.value;
     EXPECT_EQ(d.exponent, c.exponent) << c.value;
+  }
+}
+
+// Every two-digit value at each of the eight places of two digits, among
+// leading zeros, nines and other digits, and a sweep of the whole range:
+// the digits of an integer, which a library conversion gives exactly.
+TEST(WriteSixteenDigits, EveryPairAtEveryPlace) {
+  std::vector<std::uint64_t> values = {0, 1, 99999999, 100000000, 9999999999999999};
+  std::uint64_t scale = 1;
+  for (int place = 0; place < 8; ++place, scale *= 100) {
+    for (std::uint64_t pair = 0; pair < 100; ++pair) {
+      values.push_back(pair * scale);
+      values.push_back(pair * scale + (scale - 1));  // nines below
+      values.push_back((9999999999999999 / scale / 100) * scale * 100 + pair * scale);  // above
+    }
+  }
+  for (std::uint64_t i = 0; i < 200000; ++i)
+    values.push_back(i * 49999999999ull % 10000000000000000ull);
+  for (const std::uint64_t n : values) {
+    char digits[16];
+    WriteSixteenDigits(n, digits);
+    char expected[17];
+    std::snprintf(expected, sizeof expected, "%016llu", static_cast<unsigned long long>(n));
+    ASSERT_EQ(std::string(digits, 16), expected) << n;
   }
 }
 

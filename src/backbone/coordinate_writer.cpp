@@ -75,18 +75,37 @@ FieldSpec CoordinateField(int intPositions) {
 }
 
 bool FitsCoordinateField(Real value) {
-  return FormatNumericField(PrintValue::Number(value), CoordinateField(4)).size() == 8;
+  return FormatNumericField(PrintValue::Number(value), CoordinateField(4)).length == 8;
+}
+
+// Whether every coordinate of atoms 1 to `atoms` fits "####.###". The values
+// that fit form an interval around 0: the field rounds the digits of a value,
+// and both are monotonic in it. So the smallest and the largest coordinate
+// decide for all of them, and the records need no check of their own.
+bool AllCoordinatesFit(const AtomTable& table, int atoms) {
+  Real lowest = 0;
+  Real highest = 0;
+  for (int i = 1; i <= atoms; ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    for (const Real value : {table.x[index], table.y[index], table.z[index]}) {
+      if (value != value) return false;  // not a number: each record checks its own
+      if (value < lowest) lowest = value;
+      if (value > highest) highest = value;
+    }
+  }
+  return FitsCoordinateField(lowest) && FitsCoordinateField(highest);
 }
 
 void WritePdbRecords(int atoms) {
   const AtomTable& table = Program().atomTable;
+  const bool allFit = AllCoordinatesFit(table, atoms);
   for (int i = 1; i <= atoms; ++i) {
     const auto index = static_cast<std::size_t>(i);
     const Real residueNumber = ResidueNumberOfAtom(i);
 
     SetStatementLine(2638);
-    if (!FitsCoordinateField(table.x[index]) || !FitsCoordinateField(table.y[index]) ||
-        !FitsCoordinateField(table.z[index])) {
+    if (!allFit && (!FitsCoordinateField(table.x[index]) || !FitsCoordinateField(table.y[index]) ||
+                    !FitsCoordinateField(table.z[index]))) {
       RaiseError(6);
     }
 
@@ -129,8 +148,9 @@ void WriteLine(const std::string& line) {
 // A coordinate as mmCIF text: the digits and rounding of "####.###", with as
 // many integer digits as the value needs and no leading blanks.
 std::string CifCoordinate(Real value) {
-  const std::string text = FormatNumericField(PrintValue::Number(value), CoordinateField(12));
-  return text.substr(text.find_first_not_of(' '));
+  const FieldText field = FormatNumericField(PrintValue::Number(value), CoordinateField(12));
+  const std::string_view text = field.View();
+  return std::string(text.substr(text.find_first_not_of(' ')));
 }
 
 std::string WholeNumberText(Real value) {

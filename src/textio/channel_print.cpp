@@ -30,9 +30,11 @@ class ChannelTarget final : public OutputTarget {
   FileChannel* channel_ = nullptr;
 };
 
+// Constant-initialized: reaching it costs no first-use check.
+ChannelTarget theChannelTarget;
+
 ChannelTarget& TheChannelTarget() {
-  static ChannelTarget target;
-  return target;
+  return theChannelTarget;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -167,6 +168,73 @@ TransferFailure WriteOut(FileChannel& channel) {
     return {channel.kind == ChannelKind::kCharacterDevice ? 57 : 61, true};
   }
   return {};
+}
+
+// The column of an output channel after one more byte: a CR sets it to 0, a
+// byte of 32 or above adds one, wrapping at 256; other control bytes leave it.
+unsigned int ColumnAfter(unsigned int column, unsigned char byte) {
+  if (byte == '\r') return 0;
+  return byte >= 32 ? column + 1 : column;
+}
+
+// Whether each of the eight bytes of `w` is 32 or above: bit 7 of a byte of
+// ((w & 0x60) + 0x7F) | w is set exactly when one of its top three bits is,
+// and the sums stay within their bytes (at most 0xDF).
+bool AllAtLeast32(std::uint64_t w) {
+  constexpr std::uint64_t kTopBits = 0x8080808080808080u;
+  return ((((w & 0x6060606060606060u) + 0x7F7F7F7F7F7F7F7Fu) | w) & kTopBits) == kTopBits;
+}
+
+// Copies `n` bytes to `out` and returns the column after them, eight bytes
+// at a time where none of them is a control byte.
+inline std::uint8_t CopyMovingColumn(char* out, const char* data, std::size_t n,
+                                     std::uint8_t column) {
+  unsigned int c = column;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, data + i, 8);
+    std::memcpy(out + i, &w, 8);
+    if (AllAtLeast32(w)) {
+      c += 8;
+    } else {
+      for (std::size_t j = i; j < i + 8; ++j)
+        c = ColumnAfter(c, static_cast<unsigned char>(data[j]));
+    }
+  }
+  for (; i < n; ++i) {
+    out[i] = data[i];
+    c = ColumnAfter(c, static_cast<unsigned char>(data[i]));
+  }
+  return static_cast<std::uint8_t>(c);
+}
+
+// Copies n bytes into the output buffer, which has room for them.
+void PutIntoBuffer(FileChannel& channel, const char* data, std::size_t n) {
+  channel.column =
+      CopyMovingColumn(channel.outputBuffer + channel.outputCount, data, n, channel.column);
+  channel.outputCount += n;
+}
+
+// Puts bytes on a channel without an output buffer of its own ("SCRN:",
+// "CONS:"), or on an input channel, which takes none. Out of line, like
+// PutWritingOut.
+[[gnu::noinline]] void PutOneByOne(FileChannel& channel, const char* data, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) PutOutputByte(channel, static_cast<unsigned char>(data[i]));
+}
+
+// Puts more bytes than the output buffer has room for, exactly as one at a
+// time would: a full buffer is written out only when a further byte arrives.
+// Out of line, so that the common case of PutOutputBytes stays a short copy.
+[[gnu::noinline]] void PutWritingOut(FileChannel& channel, const char* data, std::size_t n) {
+  while (n > channel.bufferSize - channel.outputCount) {
+    const std::size_t room = channel.bufferSize - channel.outputCount;
+    PutIntoBuffer(channel, data, room);
+    data += room;
+    n -= room;
+    FlushChannel(channel);
+  }
+  PutIntoBuffer(channel, data, n);
 }
 
 // ---------------------------------------------------------------------------
@@ -386,38 +454,19 @@ void PutOutputBytes(FileChannel& channel, const char* data, std::size_t n) {
   const bool buffered =
       channel.kind == ChannelKind::kDiskFile || channel.kind == ChannelKind::kCharacterDevice;
   if (!buffered || channel.mode != ChannelMode::kOutput) {
-    for (std::size_t i = 0; i < n; ++i) PutOutputByte(channel, static_cast<unsigned char>(data[i]));
+    PutOneByOne(channel, data, n);
     return;
   }
-  // The same steps as byte by byte, a run of bytes at a time: a full buffer
-  // is written out only when a further byte arrives.
-  while (n > 0) {
-    if (channel.outputCount == channel.bufferSize) FlushChannel(channel);
-    const std::size_t room = channel.bufferSize - channel.outputCount;
-    const std::size_t run = n < room ? n : room;
-    char* out = channel.outputBuffer + channel.outputCount;
-    for (std::size_t i = 0; i < run; ++i) {
-      const auto byte = static_cast<unsigned char>(data[i]);
-      if (byte == '\r') {
-        channel.column = 0;
-      } else if (byte >= 32) {
-        ++channel.column;
-      }
-      out[i] = static_cast<char>(byte);
-    }
-    channel.outputCount += run;
-    data += run;
-    n -= run;
+  if (n > channel.bufferSize - channel.outputCount) {
+    PutWritingOut(channel, data, n);
+    return;
   }
+  PutIntoBuffer(channel, data, n);
 }
 
 void PutOutputByte(FileChannel& channel, unsigned char byte) {
   if (channel.mode != ChannelMode::kOutput) return;
-  if (byte == '\r') {
-    channel.column = 0;
-  } else if (byte >= 32) {
-    ++channel.column;  // 8 bits: 255 wraps to 0
-  }
+  channel.column = static_cast<std::uint8_t>(ColumnAfter(channel.column, byte));
   switch (channel.kind) {
     case ChannelKind::kScreen:
       Console().WriteChar(byte);

@@ -11,6 +11,7 @@
 #include "textio/file_items.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -49,6 +50,17 @@ constexpr std::size_t kExaminedCharacters = 255;
 
 // The first significant digits that make the integer M.
 constexpr int kSignificantDigits = 18;
+
+// 10^0 to 10^18, exact.
+constexpr std::array<std::uint64_t, kSignificantDigits + 1> kPowersOfTen = [] {
+  std::array<std::uint64_t, kSignificantDigits + 1> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& entry : powers) {
+    entry = power;
+    power *= 10;
+  }
+  return powers;
+}();
 
 // Exponents written beyond this stay at it.
 constexpr int kLargestWrittenExponent = 32767;
@@ -153,7 +165,7 @@ ScannedNumber ScanDecimal(std::string_view text) {
     }
     cursor.Take();
   }
-  for (; digitsInM < kSignificantDigits; ++digitsInM) m *= 10;
+  m *= kPowersOfTen[kSignificantDigits - digitsInM];  // fill M up to 18 digits
 
   bool seenExponent = false;
   int e = 0;

@@ -11,9 +11,17 @@
 // among the "#", a run of "^" or a "-" after a field) are copied unchanged
 // as literals: no format of the program uses them, and treating them as
 // text keeps every format's output predictable.
+//
+// The scan's rules are applied to the text of a format once: SetPrintFormat
+// keeps the fields it found with the text, for the few formats used last,
+// and the scans of later statements with the same text take them from there.
 #include "textio/fixed_field.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "textio/errors.hpp"
 #include "textio/number_text.hpp"
@@ -29,9 +37,15 @@ constexpr int kTypeMismatch = 13;
 // included.
 constexpr std::size_t kMaxNumericPositions = 24;
 
+// Constant-initialized: reaching it costs no first-use check.
+PrintFormat theFormat;
+
 PrintFormat& TheFormat() {
-  static PrintFormat format;
-  return format;
+  return theFormat;
+}
+
+bool IsTooWide(const FieldSpec& field) {
+  return field.kind == FieldSpec::Kind::kNumeric && field.Width() > kMaxNumericPositions;
 }
 
 std::size_t CountRun(std::string_view text, std::size_t pos, char c) {
@@ -40,44 +54,157 @@ std::size_t CountRun(std::string_view text, std::size_t pos, char c) {
   return n;
 }
 
-// The numeric field at `pos` ("###", "##.#", ".##", "##."), or none. `end`
-// receives the position after the field. Raises error 5 for a field of more
-// than 24 positions.
-std::optional<FieldSpec> ReadNumericField(std::string_view text, std::size_t pos,
-                                          std::size_t& end) {
+// Whether a field may begin with this character; every other one is a
+// literal.
+bool MayBeginField(char c) {
+  return c == '#' || c == '.' || c == '\\';
+}
+
+// The field that begins at `pos`: a numeric one ("###", "##.#", ".##",
+// "##.") or a string one ("\ \", "\\"). Returns false when the character
+// there is a literal; otherwise fills `field` and sets `end` to the position
+// after the field. A backslash that no second backslash closes after blanks
+// alone is a literal. A numeric field may come out wider than a field can be:
+// the scan raises that error once the literals before it are written.
+bool ReadField(std::string_view text, std::size_t pos, FieldSpec& field, std::size_t& end) {
+  const char first = text[pos];
+  if (first == '\\') {
+    const std::size_t blanks = CountRun(text, pos + 1, ' ');
+    const std::size_t close = pos + 1 + blanks;
+    if (close >= text.size() || text[close] != '\\') return false;
+    end = close + 1;
+    field = FieldSpec{};
+    field.kind = FieldSpec::Kind::kString;
+    field.width = 2 + blanks;
+    return true;
+  }
+  if (first != '#' && first != '.') return false;
   const std::size_t intPositions = CountRun(text, pos, '#');
   std::size_t next = pos + intPositions;
   const bool hasPoint = next < text.size() && text[next] == '.';
   if (intPositions == 0 && !(hasPoint && next + 1 < text.size() && text[next + 1] == '#')) {
-    return std::nullopt;  // neither "#" nor "." followed by "#"
+    return false;  // a "." not followed by "#"
   }
   std::size_t decimals = 0;
   if (hasPoint) {
     decimals = CountRun(text, next + 1, '#');
     next += 1 + decimals;
   }
-  if (next - pos > kMaxNumericPositions) RaiseError(kIllegalFunctionCall);
   end = next;
-  FieldSpec field;
+  field = FieldSpec{};
   field.kind = FieldSpec::Kind::kNumeric;
   field.intPositions = static_cast<int>(intPositions);
   field.hasPoint = hasPoint;
   field.decimals = static_cast<int>(decimals);
-  return field;
+  return true;
 }
 
-// The string field at `pos` ("\ \", "\\"), or none: a backslash that no
-// second backslash closes after blanks alone is a literal.
-std::optional<FieldSpec> ReadStringField(std::string_view text, std::size_t pos, std::size_t& end) {
-  if (text[pos] != '\\') return std::nullopt;
-  const std::size_t blanks = CountRun(text, pos + 1, ' ');
-  const std::size_t close = pos + 1 + blanks;
-  if (close >= text.size() || text[close] != '\\') return std::nullopt;
-  end = close + 1;
-  FieldSpec field;
-  field.kind = FieldSpec::Kind::kString;
-  field.width = 2 + blanks;
-  return field;
+// The next field at or after `pos`: returns where it begins, and fills `field`
+// and `end` (the position after it); returns the text's size when only
+// literals are left.
+std::size_t FindField(std::string_view text, std::size_t pos, FieldSpec& field, std::size_t& end) {
+  for (;; ++pos) {
+    while (pos < text.size() && !MayBeginField(text[pos])) ++pos;
+    if (pos == text.size() || ReadField(text, pos, field, end)) return pos;
+  }
+}
+
+}  // namespace
+
+// The fields of a format text in the order the scan finds them: from the
+// start, and again from the end of each field. The list ends at a field too
+// wide to use, since reaching it ends the statement.
+struct FormatLayout {
+  struct Stop {
+    std::size_t fieldStart;  // the literals before the field end here
+    std::size_t fieldEnd;
+    FieldSpec field;
+  };
+  std::string text;  // the private copy that PrintFormat::text views
+  std::vector<Stop> stops;
+  // Where only literals are left: the end of the last field, or of the text
+  // when there is none; npos when the list ends at a field too wide.
+  std::size_t literalsToTheEnd = 0;
+  std::uint64_t lastUse = 0;  // 0: the slot holds no layout yet
+};
+
+namespace {
+
+// The layouts of the formats used most recently; the program has three.
+std::array<FormatLayout, 4> knownLayouts;
+std::uint64_t layoutUses = 0;
+
+void FindStops(FormatLayout& layout) {
+  layout.stops.clear();
+  const std::string_view text = layout.text;
+  std::size_t pos = 0;
+  for (;;) {
+    FieldSpec field;
+    std::size_t end = 0;
+    const std::size_t start = FindField(text, pos, field, end);
+    if (start == text.size()) {
+      layout.literalsToTheEnd = pos;
+      return;
+    }
+    layout.stops.push_back({start, end, field});
+    if (IsTooWide(field)) {
+      layout.literalsToTheEnd = std::string_view::npos;
+      return;
+    }
+    pos = end;
+  }
+}
+
+// Whether two format texts are the same. Texts of 8 to 16 characters, like
+// all of the program's, are compared as two words of eight bytes, which
+// overlap for fewer than 16.
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const std::size_t n = a.size();
+  if (n < 8 || n > 16) return a == b;
+  std::uint64_t a0, a1, b0, b1;
+  std::memcpy(&a0, a.data(), 8);
+  std::memcpy(&b0, b.data(), 8);
+  std::memcpy(&a1, a.data() + n - 8, 8);
+  std::memcpy(&b1, b.data() + n - 8, 8);
+  return a0 == b0 && a1 == b1;
+}
+
+// The layout of `text`: one kept from an earlier statement, or a new one in
+// the place of the one used longest ago.
+const FormatLayout& LayoutOf(std::string_view text) {
+  ++layoutUses;
+  FormatLayout* oldest = &knownLayouts[0];
+  for (FormatLayout& layout : knownLayouts) {
+    if (layout.lastUse != 0 && SameText(layout.text, text)) {
+      layout.lastUse = layoutUses;
+      return layout;
+    }
+    if (layout.lastUse < oldest->lastUse) oldest = &layout;
+  }
+  oldest->lastUse = 0;  // holds no layout until the scan below is complete
+  oldest->text.assign(text);
+  FindStops(*oldest);
+  oldest->lastUse = layoutUses;
+  return *oldest;
+}
+
+// The field that the scan from `pos` reaches, as FindField would find it:
+// taken from the layout when `pos` is where its scan went on from (the
+// start of the text or the end of a field).
+std::size_t LaidOutField(const FormatLayout& layout, std::size_t pos, FieldSpec& field,
+                         std::size_t& end) {
+  std::size_t from = 0;
+  for (const FormatLayout::Stop& stop : layout.stops) {
+    if (from == pos) {
+      field = stop.field;
+      end = stop.fieldEnd;
+      return stop.fieldStart;
+    }
+    from = stop.fieldEnd;
+  }
+  if (pos == layout.literalsToTheEnd) return layout.text.size();
+  return FindField(layout.text, pos, field, end);
 }
 
 // The exact decimal digits of an Int16's magnitude: -305 -> ('-', "305", 0).
@@ -119,34 +246,43 @@ Digits RoundAtDecimals(const Digits& digits, int decimals) {
   return IsZero(rounded) ? Zero() : rounded;
 }
 
-// The digit at the place 10^place, '0' outside the digit string.
-char DigitAtPlace(const Digits& digits, int place) {
-  const int i = digits.exponent + digits.count - 1 - place;
-  return i >= 0 && i < digits.count ? digits.digit[i] : '0';
+void Append(FieldText& out, char c) {
+  out.text[out.length++] = c;
+}
+
+// Appends the digits at the places 10^highPlace down to 10^lowPlace, with "0"
+// for the places outside the digit string: ("2063", -3) from 0 down to -3
+// appends "2063", from 1 down to 0 "02", from -1 down to -5 "06300".
+void AppendPlaces(FieldText& out, const Digits& digits, int highPlace, int lowPlace) {
+  // d1, at index 0, is the digit at the place exponent + count - 1.
+  int i = digits.exponent + digits.count - 1 - highPlace;
+  for (int place = highPlace; place >= lowPlace; --place, ++i) {
+    Append(out, i >= 0 && i < digits.count ? digits.digit[i] : '0');
+  }
 }
 
 // "%", a blank or "-", then the digits with the point after the first
 // `before` of them and `decimals` after it, "E" and the signed exponent in at
 // least two digits: 1e8 with 3 and 3 -> "% 100.000E+06".
-std::string ExponentialField(const Digits& exact, bool negative, int before, int decimals,
-                             bool hasPoint) {
+FieldText ExponentialField(const Digits& exact, bool negative, int before, int decimals,
+                           bool hasPoint) {
   const Digits rounded = RoundDigits(exact, before + decimals);
   const int exponent = rounded.exponent + rounded.count - before;
-  std::string out;
-  out += '%';
-  out += negative ? '-' : ' ';
+  FieldText out;
+  Append(out, '%');
+  Append(out, negative ? '-' : ' ');
   auto digitAt = [&](int i) { return i < rounded.count ? rounded.digit[i] : '0'; };
-  for (int i = 0; i < before; ++i) out += digitAt(i);
+  for (int i = 0; i < before; ++i) Append(out, digitAt(i));
   if (hasPoint) {
-    out += '.';
-    for (int i = before; i < before + decimals; ++i) out += digitAt(i);
+    Append(out, '.');
+    for (int i = before; i < before + decimals; ++i) Append(out, digitAt(i));
   }
-  out += 'E';
-  out += exponent >= 0 ? '+' : '-';
+  Append(out, 'E');
+  Append(out, exponent >= 0 ? '+' : '-');
   const int magnitude = exponent >= 0 ? exponent : -exponent;
-  if (magnitude >= 100) out += static_cast<char>('0' + magnitude / 100);
-  out += static_cast<char>('0' + magnitude / 10 % 10);
-  out += static_cast<char>('0' + magnitude % 10);
+  if (magnitude >= 100) Append(out, static_cast<char>('0' + magnitude / 100));
+  Append(out, static_cast<char>('0' + magnitude / 10 % 10));
+  Append(out, static_cast<char>('0' + magnitude % 10));
   return out;
 }
 
@@ -159,31 +295,42 @@ std::size_t FieldSpec::Width() const {
 
 void SetPrintFormat(std::string_view formatText) {
   PrintFormat& format = TheFormat();
-  format.text.assign(formatText);
+  const FormatLayout& layout = LayoutOf(formatText);
+  format.text = layout.text;
+  format.layout = &layout;
   format.remaining = format.text.size();
   format.pending.reset();
   format.fieldSeen = false;
   Statement().formatActive = true;
 }
 
-void ScanToNextField(PrintFormat& format, OutputTarget& target) {
+namespace {
+
+// What ScanToNextField does. Each formatted item scans twice (on a new pass
+// to its field, and after it on to the next), so PrintFormattedItem has the
+// scan inline.
+[[gnu::always_inline]] inline void ScanOn(PrintFormat& format, OutputTarget& target) {
   format.pending.reset();
   const std::string_view text = format.text;
-  std::size_t pos = format.Position();
-  while (pos < text.size()) {
-    std::size_t end = pos;
-    std::optional<FieldSpec> field = ReadNumericField(text, pos, end);
-    if (!field) field = ReadStringField(text, pos, end);
-    if (field) {
-      format.remaining = text.size() - end;
-      format.pending = field;
-      format.fieldSeen = true;
-      return;
-    }
-    target.WriteChar(static_cast<unsigned char>(text[pos]));
-    ++pos;
-    format.remaining = text.size() - pos;
-  }
+  const std::size_t start = format.Position();
+  FieldSpec field;
+  std::size_t end = 0;
+  const std::size_t pos = format.layout != nullptr ? LaidOutField(*format.layout, start, field, end)
+                                                   : FindField(text, start, field, end);
+  // The literals up to the field or the end, as one run.
+  if (pos > start) target.WriteBuffer(text.data() + start, pos - start);
+  format.remaining = text.size() - pos;
+  if (pos == text.size()) return;
+  if (IsTooWide(field)) RaiseError(kIllegalFunctionCall);
+  format.remaining = text.size() - end;
+  format.pending = field;
+  format.fieldSeen = true;
+}
+
+}  // namespace
+
+void ScanToNextField(PrintFormat& format, OutputTarget& target) {
+  ScanOn(format, target);
 }
 
 void PrintFormattedItem(const PrintValue& item) {
@@ -194,18 +341,25 @@ void PrintFormattedItem(const PrintValue& item) {
     if (format.text.empty()) RaiseError(kIllegalFunctionCall);
     format.remaining = format.text.size();
     format.fieldSeen = false;
-    ScanToNextField(format, target);
+    ScanOn(format, target);
     if (!format.fieldSeen) RaiseError(kIllegalFunctionCall);  // all literals, no field
   }
   const FieldSpec field = *format.pending;
   const bool isString = item.kind == ItemKind::kString;
   if ((field.kind == FieldSpec::Kind::kString) != isString) RaiseError(kTypeMismatch);
-  target.WriteString(isString ? FormatStringField(item.text, field)
-                              : FormatNumericField(item, field));
-  ScanToNextField(format, target);
+  if (isString) {
+    target.WriteString(FormatStringField(item.text, field));
+  } else {
+    target.WriteString(FormatNumericField(item, field).View());
+  }
+  if (format.remaining == 0) {
+    format.pending.reset();  // the field ended the format: nothing more to write
+  } else {
+    ScanOn(format, target);
+  }
 }
 
-std::string FormatNumericField(const PrintValue& value, const FieldSpec& field) {
+FieldText FormatNumericField(const PrintValue& value, const FieldSpec& field) {
   if (value.kind == ItemKind::kString) RaiseError(kTypeMismatch);
   const bool isInt16 = value.kind == ItemKind::kInt16;
   // A Real zero of either sign is not negative.
@@ -218,25 +372,25 @@ std::string FormatNumericField(const PrintValue& value, const FieldSpec& field) 
   const int integerDigits = IsZero(m) ? 0 : std::max(0, m.exponent + m.count);
   const int needed = integerDigits + (negative ? 1 : 0);
 
-  std::string out;
+  FieldText out;
   if (needed <= positions) {
     // A magnitude below 1 shows a "0" before the point when there is room.
     const bool leadingZero = integerDigits == 0 && needed < positions;
-    out.append(static_cast<std::size_t>(positions - needed - (leadingZero ? 1 : 0)), ' ');
-    if (negative) out += '-';
-    if (leadingZero) out += '0';
+    out.length = positions - needed - (leadingZero ? 1 : 0);  // the blanks it starts with
+    if (negative) Append(out, '-');
+    if (leadingZero) Append(out, '0');
   } else if (needed - positions <= 4) {
-    out += '%';
-    if (negative) out += '-';
+    Append(out, '%');
+    if (negative) Append(out, '-');
   } else {
     // Far too wide: an exponential form with one digit fewer than the field
     // has positions. Fields narrower than 2 positions still show one digit.
     return ExponentialField(exact, negative, std::max(positions - 1, 1), decimals, field.hasPoint);
   }
-  for (int place = integerDigits - 1; place >= 0; --place) out += DigitAtPlace(m, place);
+  AppendPlaces(out, m, integerDigits - 1, 0);
   if (field.hasPoint) {
-    out += '.';
-    for (int place = -1; place >= -decimals; --place) out += DigitAtPlace(m, place);
+    Append(out, '.');
+    AppendPlaces(out, m, -1, -decimals);
   }
   return out;
 }

@@ -37,21 +37,30 @@ struct FieldSpec {
   std::size_t Width() const;
 };
 
+// Where the fields of one format text lie, found by scanning it once
+// (fixed_field.cpp). The statements of a program use the same few formats
+// over and over: each of them is scanned for its fields only the first time.
+struct FormatLayout;
+
 // The format state of the formatted statement in progress. There is one, and
 // SetPrintFormat replaces it whole, so nothing of an earlier statement (a
 // field left pending by a statement with fewer items than fields) survives.
 struct PrintFormat {
-  std::string text;                  // private copy of the format text
+  std::string_view text;             // the format text, in a private copy
   std::size_t remaining = 0;         // characters of `text` not yet consumed
   std::optional<FieldSpec> pending;  // the field the next item fills
   bool fieldSeen = false;            // the current pass has reached a field
+  // The fields of `text`, when SetPrintFormat put it in force; without it the
+  // scan reads them from the text.
+  const FormatLayout* layout = nullptr;
 
   std::size_t Position() const { return text.size() - remaining; }
 };
 
-// Puts `formatText` in force for the current statement: copies it, sets the
-// scan to its start with no field pending, and marks the statement formatted
-// (EndStatement takes it out of force). Writes nothing.
+// Puts `formatText` in force for the current statement: takes a private copy
+// (one kept from an earlier statement with the same text, or a new one), sets
+// the scan to its start with no field pending, and marks the statement
+// formatted (EndStatement takes it out of force). Writes nothing.
 void SetPrintFormat(std::string_view formatText);
 
 // Scans `format` from its position: writes each literal to `target` as it
@@ -68,13 +77,23 @@ void ScanToNextField(PrintFormat& format, OutputTarget& target);
 // without a field, 13 for an item of the wrong kind for its field.
 void PrintFormattedItem(const PrintValue& item);
 
+// The text of one numeric field, held in place. The widest is the overflow
+// mark with an exponential form in a field of 24 positions: 31 characters.
+// It starts as blanks, so that the blanks before a number need no writing.
+struct FieldText {
+  char text[32] = "                               ";
+  int length = 0;
+
+  std::string_view View() const { return {text, static_cast<std::size_t>(length)}; }
+};
+
 // The text of a numeric field for an Int16 or Real: right-aligned, rounded
 // half away from zero at the field's last place, exactly the field's width
 // when it fits and marked with a leading "%" when not.
 //   Real 2.0625 in "####.###" -> "   2.063"; Int16 1000 in "###" -> "%1000";
 //   Real 1e8 in "####.###" -> "% 100.000E+06".
 // A string item raises error 13.
-std::string FormatNumericField(const PrintValue& value, const FieldSpec& field);
+FieldText FormatNumericField(const PrintValue& value, const FieldSpec& field);
 
 // The text of a string field: left-aligned and padded with blanks, or cut to
 // the field's width. "NA" in "\ \" -> "NA "; "ABCDE" -> "ABC".

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "textio/power_of_ten.hpp"
 
@@ -19,11 +20,37 @@ Extended ScaleByPowerOfTen(Extended magnitude, int p) {
   return magnitude * PowerOfTen(-p);
 }
 
+// "00" to "99": two digits per division, so eight digits take three.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+void WritePair(std::uint32_t twoDigits, char* out) {
+  std::memcpy(out, kDigitPairs + 2 * twoDigits, 2);
+}
+
+// The eight decimal digits of n < 10^8, leading zeros included:
+// 1234567 -> "01234567".
+void WriteEightDigits(std::uint32_t n, char* out) {
+  const std::uint32_t high = n / 10000;
+  const std::uint32_t low = n % 10000;
+  WritePair(high / 100, out);
+  WritePair(high % 100, out + 2);
+  WritePair(low / 100, out + 4);
+  WritePair(low % 100, out + 6);
+}
+
 void Append(NumberText& out, char c) {
   out.text[out.length++] = c;
 }
 
 }  // namespace
+
+void WriteSixteenDigits(std::uint64_t n, char* out) {
+  WriteEightDigits(static_cast<std::uint32_t>(n / 100000000), out);
+  WriteEightDigits(static_cast<std::uint32_t>(n % 100000000), out + 8);
+}
 
 Digits DecimalDigits(Real value) {
   Digits result;
@@ -60,16 +87,10 @@ Digits DecimalDigits(Real value) {
   const ExtendedParts parts = PartsOf(y);  // y < 1: the exponent is -64 or below
   const unsigned __int128 scaled =
       static_cast<unsigned __int128>(parts.significand) * 10000000000000000ull;
-  std::uint64_t sixteen = static_cast<std::uint64_t>(scaled >> -parts.binaryExponent);
+  WriteSixteenDigits(static_cast<std::uint64_t>(scaled >> -parts.binaryExponent), result.digit);
 
-  char buffer[16];
-  for (int i = 15; i >= 0; --i) {
-    buffer[i] = static_cast<char>('0' + sixteen % 10);
-    sixteen /= 10;
-  }
   int n = 16;
-  while (n > 1 && buffer[n - 1] == '0') --n;
-  for (int i = 0; i < n; ++i) result.digit[i] = buffer[i];
+  while (n > 1 && result.digit[n - 1] == '0') --n;
   result.count = n;
   result.exponent = p - n;
   return result;

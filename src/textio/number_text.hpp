@@ -8,6 +8,7 @@
 // Everything here works in fixed buffers: no allocation.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "backbone/arithmetic.hpp"
@@ -28,6 +29,11 @@ struct Digits {
 // The digits of a Real: 0.5 -> (' ', "5", -1); -2.5 -> ('-', "25", -1);
 // zero of either sign -> (' ', "0", 0). At most 16 digits, no trailing zeros.
 Digits DecimalDigits(Real value);
+
+// The 16 decimal digits of n < 10^16, leading zeros included, into
+// out[0..15]: 1234 -> "0000000000001234". DecimalDigits takes its digits
+// from it, two at a time.
+void WriteSixteenDigits(std::uint64_t n, char* out);
 
 // Rounds to k significant digits (k >= 0), half up on the first dropped digit:
 // ("2503399658203125", -16, 7) -> ("25034", -3). With k = 0 the result is "1"

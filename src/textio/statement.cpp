@@ -1,19 +1,9 @@
 // Statement state and its end.
 #include "textio/statement.hpp"
 
-#include "textio/console.hpp"
-
 namespace pepchain::textio {
 
-StatementState& Statement() {
-  static StatementState state;
-  return state;
-}
-
-OutputTarget& CurrentTarget() {
-  OutputTarget* target = Statement().target;
-  return target != nullptr ? *target : Console();
-}
+StatementState detail::theStatement;
 
 void EndStatement() {
   StatementState& state = Statement();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "textio/console.hpp"
 #include "textio/output_target.hpp"
 
 namespace pepchain::textio {
@@ -26,10 +27,20 @@ struct StatementState {
   std::size_t nextHeldValue = 0;
 };
 
-StatementState& Statement();
+namespace detail {
+// The one statement state, constant-initialized; reached through Statement().
+extern StatementState theStatement;
+}  // namespace detail
+
+inline StatementState& Statement() {
+  return detail::theStatement;
+}
 
 // The statement's output target: the console unless a channel was selected.
-OutputTarget& CurrentTarget();
+inline OutputTarget& CurrentTarget() {
+  OutputTarget* target = Statement().target;
+  return target != nullptr ? *target : Console();
+}
 
 // Ends the current statement: the target's end-of-statement step, the console
 // becomes the target again, the format is dropped, the input source becomes
