@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/capture_target.hpp"
 #include "textio/errors.hpp"
 #include "textio/fixed_field.hpp"
 #include "textio/statement.hpp"
@@ -27,23 +28,7 @@ namespace {
 using namespace pepchain;
 using namespace pepchain::textio;
 
-class CaptureTarget : public OutputTarget {
- public:
-  std::string bytes;
-  int Column() const override { return column_; }
-  int LineWidth() const override { return 80; }
-  void WriteLineEnd() override {
-    bytes += "\r\n";
-    column_ = 0;
-  }
-  void WriteChar(unsigned char c) override {
-    bytes += static_cast<char>(c);
-    ++column_;
-  }
-
- private:
-  int column_ = 0;
-};
+using pepchain::testing::CaptureTarget;
 
 // Every Real that the program can print is finite.
 Real FiniteReal(std::uint32_t bits) {

@@ -50,6 +50,8 @@ namespace {
 using namespace pepchain::platform;
 using pepchain::testing::FakeScreen;
 using pepchain::testing::FakeTerminal;
+using pepchain::testing::Glyphs;
+using pepchain::testing::TrimRight;
 using pepchain::textio::AbandonStatement;
 using pepchain::textio::BreakEnding;
 using pepchain::textio::Console;
@@ -252,17 +254,6 @@ void Start(FakeTerminal& terminal, const Setup& setup) {
   Console().Reset();
   AbandonStatement();
   Console().WriteString(setup.prompt);
-}
-
-std::string Glyphs(const std::string& text) {
-  std::string glyphs;
-  for (char c : text) glyphs += GlyphOf(static_cast<unsigned char>(c));
-  return glyphs;
-}
-
-std::string TrimRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
 }
 
 // The screen shows `shown` from the top row, each 80 columns of it over as

@@ -12,6 +12,7 @@
 #include "backbone/driver.hpp"
 #include "backbone/program_data.hpp"
 #include "platform/platform.hpp"
+#include "support/chain_setup.hpp"
 #include "support/fake_terminal.hpp"
 #include "textio/console.hpp"
 #include "textio/errors.hpp"
@@ -19,28 +20,11 @@
 namespace pepchain {
 namespace {
 
+using testing::SetResidues;
+
 class ChainBuilderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::Install(&terminal_, nullptr);
-    textio::Console().Reset();
-    Program() = ProgramData{};
-    ComputeGeometryConstants();
-  }
-
-  void SetResidues(std::initializer_list<std::pair<double, double>> torsionsDegrees) {
-    ProgramData& p = Program();
-    p.residueCount = static_cast<Int16>(torsionsDegrees.size());
-    p.SizeTablesFor(p.residueCount);
-    int i = 1;
-    for (const auto& [phi, psi] : torsionsDegrees) {
-      p.residueTable[i].phiRadians =
-          StoreReal(static_cast<Extended>(static_cast<Real>(phi)) * p.constants.pi / 180);
-      p.residueTable[i].psiRadians =
-          StoreReal(static_cast<Extended>(static_cast<Real>(psi)) * p.constants.pi / 180);
-      ++i;
-    }
-  }
+  void SetUp() override { testing::StartChainRun(terminal_); }
 
   static std::string Atom(int i) {
     const AtomTable& a = Program().atomTable;
@@ -103,7 +87,7 @@ TEST_P(ChainBuilderPathTest, FirstPhiMovesNothing) {
   SetResidues({{-57, -47}, {-120, 130}, {60, 30}});
   Build();
   const AtomTable reference = Program().atomTable;
-  SetResidues({{123.4, -47}, {-120, 130}, {60, 30}});
+  SetResidues({{123.4f, -47}, {-120, 130}, {60, 30}});
   Build();
   for (int i = 1; i <= 12; ++i) {
     EXPECT_EQ(Program().atomTable.x[i], reference.x[i]);

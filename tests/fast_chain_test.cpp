@@ -17,6 +17,7 @@
 #include "backbone/driver.hpp"
 #include "backbone/program_data.hpp"
 #include "platform/platform.hpp"
+#include "support/chain_setup.hpp"
 #include "support/fake_terminal.hpp"
 #include "textio/console.hpp"
 #include "textio/errors.hpp"
@@ -24,7 +25,8 @@
 namespace pepchain {
 namespace {
 
-using Torsions = std::vector<std::pair<float, float>>;  // phi, psi in degrees
+using testing::SetResidues;
+using testing::Torsions;
 
 Torsions Repeated(int residues, float phi, float psi) {
   return Torsions(static_cast<std::size_t>(residues), {phi, psi});
@@ -71,26 +73,7 @@ bool SameBits(Real a, Real b) {
 
 class FastChainTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::Install(&terminal_, nullptr);
-    textio::Console().Reset();
-    Program() = ProgramData{};
-    ComputeGeometryConstants();
-  }
-
-  // Fills the residue table as the model reader does: degrees * pi / 180.
-  static void SetResidues(const Torsions& torsions) {
-    ProgramData& p = Program();
-    p.residueCount = static_cast<Int16>(torsions.size());
-    p.SizeTablesFor(p.residueCount);
-    for (std::size_t i = 0; i < torsions.size(); ++i) {
-      ResidueEntry& residue = p.residueTable[i + 1];
-      residue.phiRadians =
-          StoreReal(static_cast<Extended>(torsions[i].first) * p.constants.pi / 180);
-      residue.psiRadians =
-          StoreReal(static_cast<Extended>(torsions[i].second) * p.constants.pi / 180);
-    }
-  }
+  void SetUp() override { testing::StartChainRun(terminal_); }
 
   // The plain loop's atom table for the residues now in the table.
   static AtomTable PlainAtoms() {

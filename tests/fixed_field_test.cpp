@@ -7,32 +7,15 @@
 #include <initializer_list>
 #include <string>
 
+#include "support/capture_target.hpp"
 #include "textio/errors.hpp"
 #include "textio/statement.hpp"
 
 namespace pepchain::textio {
 namespace {
 
-// A print target that keeps every byte. Its width of 80 shows that formatted
-// items get no fit check.
-class CaptureTarget : public OutputTarget {
- public:
-  std::string bytes;
-
-  int Column() const override { return column_; }
-  int LineWidth() const override { return 80; }
-  void WriteLineEnd() override {
-    bytes += "\r\n";
-    column_ = 0;
-  }
-  void WriteChar(unsigned char c) override {
-    bytes += static_cast<char>(c);
-    ++column_;
-  }
-
- private:
-  int column_ = 0;
-};
+// The capture target's width of 80 shows that formatted items get no fit check.
+using pepchain::testing::CaptureTarget;
 
 PrintValue I(int v) {
   return PrintValue::Number(static_cast<Int16>(v));

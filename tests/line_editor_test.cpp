@@ -22,6 +22,8 @@ namespace {
 using namespace platform;
 using pepchain::testing::FakeScreen;
 using pepchain::testing::FakeTerminal;
+using pepchain::testing::Glyphs;
+using pepchain::testing::TrimRight;
 
 const std::string kPrompt = "MODEL FILE? ";
 
@@ -38,17 +40,6 @@ std::vector<int> Keys(std::initializer_list<KeyPart> parts) {
   std::vector<int> keys;
   for (const KeyPart& part : parts) keys.insert(keys.end(), part.keys.begin(), part.keys.end());
   return keys;
-}
-
-std::string Glyphs(std::string_view text) {
-  std::string glyphs;
-  for (char c : text) glyphs += GlyphOf(static_cast<unsigned char>(c));
-  return glyphs;
-}
-
-std::string TrimRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
 }
 
 // "0123456789abcdefghij..." repeated: every position tells where it came from.

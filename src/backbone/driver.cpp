@@ -10,22 +10,14 @@
 #include "textio/endings.hpp"
 
 namespace pepchain {
-namespace {
-
-// degrees * pi / 180 in that operand order, rounded to a Real.
-Real DegreesTimesPi(int degrees, Real pi) {
-  return StoreReal(static_cast<Extended>(degrees) * pi / 180);
-}
-
-}  // namespace
 
 void ComputeGeometryConstants() {
   GeometryConstants& c = Program().constants;
   c.pi = StoreReal(std::atan(1.0L) * 4.0L);
-  c.thetaC = DegreesTimesPi(66, c.pi);
-  c.thetaCA = DegreesTimesPi(70, c.pi);
-  c.thetaN = DegreesTimesPi(57, c.pi);
-  c.omega = DegreesTimesPi(180, c.pi);
+  c.thetaC = DegreesToRadians(66, c.pi);
+  c.thetaCA = DegreesToRadians(70, c.pi);
+  c.thetaN = DegreesToRadians(57, c.pi);
+  c.omega = DegreesToRadians(180, c.pi);
 }
 
 void RunProgram() {

@@ -35,11 +35,6 @@ void CheckMarker(int line, Real expected) {
   if (marker != expected) PrintItem(PrintValue::Text("WRONG FILE"), Separator::kLineEnd);
 }
 
-// degrees * pi / 180 in that operand order, at extended precision.
-Real DegreesToRadians(Real degrees) {
-  return StoreReal(static_cast<Extended>(degrees) * Program().constants.pi / 180);
-}
-
 }  // namespace
 
 void ReadModelFile() {
@@ -65,9 +60,9 @@ void ReadModelFile() {
     ReadItem(645, residue.label);
     Real torsion = 0;
     ReadItem(650, torsion);
-    residue.phiRadians = DegreesToRadians(torsion);
+    residue.phiRadians = DegreesToRadians(torsion, program.constants.pi);
     ReadItem(652, torsion);
-    residue.psiRadians = DegreesToRadians(torsion);
+    residue.psiRadians = DegreesToRadians(torsion, program.constants.pi);
   }
 
   SetStatementLine(660);

@@ -57,4 +57,12 @@ struct ProgramData {
 // The one instance the whole run uses.
 ProgramData& Program();
 
+// An angle in degrees as radians: degrees times pi, divided by 180, in that
+// operand order at extended precision, rounded to a Real. The geometry
+// constants and the model's torsions are both converted so.
+// DegreesToRadians(180, pi) == pi.
+inline Real DegreesToRadians(Extended degrees, Real pi) {
+  return StoreReal(degrees * pi / 180);
+}
+
 }  // namespace pepchain

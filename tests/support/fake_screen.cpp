@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "textio/console.hpp"
+
 namespace pepchain::testing {
 namespace {
 
@@ -23,6 +25,17 @@ std::vector<int> NumbersOf(std::string_view parameters) {
 }
 
 }  // namespace
+
+std::string Glyphs(std::string_view text) {
+  std::string glyphs;
+  for (char c : text) glyphs += textio::GlyphOf(static_cast<unsigned char>(c));
+  return glyphs;
+}
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
 
 FakeScreen::FakeScreen(int columns, int rows)
     : columns_(columns),

@@ -12,6 +12,11 @@
 
 namespace pepchain::testing {
 
+// Text as the screen shows it: each byte as its PC glyph ("\x01" -> "☺").
+std::string Glyphs(std::string_view text);
+// A screen row as FakeScreen::Row gives it: trailing blanks removed.
+std::string TrimRight(std::string s);
+
 class FakeScreen {
  public:
   explicit FakeScreen(int columns = 80, int rows = 25);
