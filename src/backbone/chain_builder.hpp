@@ -12,7 +12,7 @@
 // build with PEPCHAIN_PLAIN_BUILDER).
 #pragma once
 
-#include "backbone/arithmetic.hpp"
+#include "textio/arithmetic.hpp"
 #include "backbone/fast_chain.hpp"
 
 namespace pepchain {

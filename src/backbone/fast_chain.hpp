@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "backbone/arithmetic.hpp"
+#include "textio/arithmetic.hpp"
 
 namespace pepchain {
 

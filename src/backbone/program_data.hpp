@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "backbone/arithmetic.hpp"
+#include "textio/arithmetic.hpp"
 
 namespace pepchain {
 

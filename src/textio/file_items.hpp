@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "backbone/arithmetic.hpp"
+#include "textio/arithmetic.hpp"
 
 namespace pepchain::textio {
 

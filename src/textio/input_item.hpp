@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "backbone/arithmetic.hpp"
+#include "textio/arithmetic.hpp"
 
 namespace pepchain::textio {
 

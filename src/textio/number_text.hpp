@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "backbone/arithmetic.hpp"
+#include "textio/arithmetic.hpp"
 
 namespace pepchain::textio {
 

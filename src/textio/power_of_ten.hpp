@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "backbone/arithmetic.hpp"
+#include "textio/arithmetic.hpp"
 
 namespace pepchain::textio {
 

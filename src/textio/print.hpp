@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "backbone/arithmetic.hpp"
+#include "textio/arithmetic.hpp"
 
 namespace pepchain::textio {
 

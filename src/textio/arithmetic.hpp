@@ -1,4 +1,6 @@
-// The arithmetic model of the whole program, in one place.
+// The arithmetic model of the run-time and of the program built on it, in
+// one place: the number types of the language's run-time, which the program's
+// own layer uses as they are.
 //
 // Every stored quantity is a Real (IEEE single) or an Int16. Each assignment
 // evaluates its whole right-hand side in Extended (a 64-bit significand,
