@@ -1,23 +1,28 @@
-// BuildChain with the plain loop and with the fast placement, on one thread
-// and on all, at 18, 250, 2000 and 8191 residues of random torsions, side by
-// side in one run; the ratios are printed at the end.
+// BuildChain with the plain loop and with the fast placement, with every
+// kernel this processor has, on one thread and on all, at 18, 250, 2000 and
+// 8191 residues of random torsions, side by side in one run; the ratios to
+// the plain loop are printed at the end.
 //
 // Each BuildChain prints its two console texts into a terminal that discards
 // them. "per_update" is the time per atom update: a chain of R residues moves
-// atoms 6 R^2 times.
+// atoms 6 R^2 times. Without --benchmark_min_time every case runs for at
+// least two seconds (so that even the plain 8191-residue chain, about two
+// seconds a build, is measured more than once); the test command passes a
+// short time, which still builds each chain at least once.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "backbone/chain_builder.hpp"
 #include "backbone/driver.hpp"
 #include "backbone/program_data.hpp"
 #include "platform/platform.hpp"
+#include "platform/processors.hpp"
 #include "platform/terminal.hpp"
 #include "textio/console.hpp"
 
@@ -41,6 +46,13 @@ class DiscardingTerminal final : public platform::Terminal {
 
 constexpr int kLengths[] = {18, 250, 2000, 8191};
 
+struct KernelEntry {
+  FastKernel kernel;
+  const char* name;
+};
+constexpr KernelEntry kKernels[] = {
+    {FastKernel::kPortable, "SSE2"}, {FastKernel::kAvx2, "AVX2"}, {FastKernel::kAvx512, "AVX512"}};
+
 void SetUpChain(int residues) {
   static DiscardingTerminal terminal;
   platform::Install(&terminal, nullptr);
@@ -54,10 +66,8 @@ void SetUpChain(int residues) {
   std::uniform_real_distribution<float> degrees(-180, 180);
   for (int j = 1; j <= residues; ++j) {
     ResidueEntry& residue = p.residueTable[static_cast<std::size_t>(j)];
-    residue.phiRadians =
-        StoreReal(static_cast<Extended>(degrees(generator)) * p.constants.pi / 180);
-    residue.psiRadians =
-        StoreReal(static_cast<Extended>(degrees(generator)) * p.constants.pi / 180);
+    residue.phiRadians = DegreesToRadians(degrees(generator), p.constants.pi);
+    residue.psiRadians = DegreesToRadians(degrees(generator), p.constants.pi);
   }
 }
 
@@ -67,8 +77,7 @@ void Report(benchmark::State& state, int residues) {
       updates, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_BuildChainPlain(benchmark::State& state) {
-  const int residues = static_cast<int>(state.range(0));
+void BuildPlain(benchmark::State& state, int residues) {
   SetUpChain(residues);
   for (auto _ : state) {
     BuildChainPlain();
@@ -77,11 +86,12 @@ void BM_BuildChainPlain(benchmark::State& state) {
   Report(state, residues);
 }
 
-void BM_BuildChainFast(benchmark::State& state) {
-  const int residues = static_cast<int>(state.range(0));
+// threads: 1, or 0 for one per processor the process may use.
+void BuildFast(benchmark::State& state, int residues, FastKernel kernel, int threads) {
   SetUpChain(residues);
   FastChainOptions options;
-  options.threads = static_cast<int>(state.range(1));
+  options.kernel = kernel;
+  options.threads = threads;
   for (auto _ : state) {
     BuildChainFast(options);
     benchmark::DoNotOptimize(Program().atomTable.x.data());
@@ -89,22 +99,30 @@ void BM_BuildChainFast(benchmark::State& state) {
   Report(state, residues);
 }
 
-// Fast with one thread (1) and with as many as the processor has (0).
-void Lengths(benchmark::internal::Benchmark* b, bool threads) {
-  for (const int residues : kLengths) {
-    if (threads) {
-      b->Args({residues, 1})->Args({residues, 0});
-    } else {
-      b->Arg(residues);
-    }
-  }
-  // At least two seconds each, so that even the plain 8191-residue chain
-  // (about two seconds a build) is measured more than once.
-  b->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
+std::string PlainName(int residues) {
+  return "plain/" + std::to_string(residues);
+}
+std::string FastName(const KernelEntry& k, int residues, int threads) {
+  return std::string(k.name) + "/" + std::to_string(residues) +
+         (threads == 1 ? "/one_thread" : "/all_threads");
 }
 
-BENCHMARK(BM_BuildChainPlain)->Apply([](benchmark::internal::Benchmark* b) { Lengths(b, false); });
-BENCHMARK(BM_BuildChainFast)->Apply([](benchmark::internal::Benchmark* b) { Lengths(b, true); });
+void RegisterAll() {
+  for (const int residues : kLengths) {
+    benchmark::RegisterBenchmark(PlainName(residues).c_str(), BuildPlain, residues)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+    for (const KernelEntry& k : kKernels) {
+      if (!KernelAvailable(k.kernel)) continue;
+      for (const int threads : {1, 0}) {
+        benchmark::RegisterBenchmark(FastName(k, residues, threads).c_str(), BuildFast, residues,
+                                     k.kernel, threads)
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime();
+      }
+    }
+  }
+}
 
 // The console reporter, keeping each run's real time for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -112,22 +130,24 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration) continue;
-      times_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
+      times_[run.run_name.function_name] = run.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
   void PrintRatios() const {
-    std::printf("\nplain / fast, real time (%u hardware threads):\n",
-                std::thread::hardware_concurrency());
-    std::printf("%10s %14s %14s\n", "residues", "one thread", "all threads");
+    std::printf("\nfast / plain, real time (%d processors usable):\n",
+                platform::UsableProcessors());
+    std::printf("%10s %8s %12s %12s\n", "residues", "kernel", "one thread", "all threads");
     for (const int residues : kLengths) {
-      const std::string n = std::to_string(residues);
-      const double plain = Time("BM_BuildChainPlain/" + n);
-      const double one = Time("BM_BuildChainFast/" + n + "/1");
-      const double all = Time("BM_BuildChainFast/" + n + "/0");
-      if (plain <= 0 || one <= 0 || all <= 0) continue;
-      std::printf("%10d %13.1fx %13.1fx\n", residues, plain / one, plain / all);
+      const double plain = Time(PlainName(residues));
+      if (plain <= 0) continue;
+      for (const KernelEntry& k : kKernels) {
+        const double one = Time(FastName(k, residues, 1));
+        const double all = Time(FastName(k, residues, 0));
+        if (one <= 0 || all <= 0) continue;
+        std::printf("%10d %8s %12.3f %12.3f\n", residues, k.name, one / plain, all / plain);
+      }
     }
   }
 
@@ -144,8 +164,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace pepchain
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::vector<char*> args(argv, argv + argc);
+  static char kDefaultMinTime[] = "--benchmark_min_time=2";
+  bool minTimeGiven = false;
+  for (char* arg : args) minTimeGiven = minTimeGiven || std::strstr(arg, "--benchmark_min_time");
+  if (!minTimeGiven) args.insert(args.begin() + 1, kDefaultMinTime);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  pepchain::RegisterAll();
   pepchain::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();

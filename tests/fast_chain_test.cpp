@@ -4,11 +4,13 @@
 #include "backbone/fast_chain.hpp"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <xmmintrin.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -56,15 +58,17 @@ Torsions RightAngleTorsions(int residues, unsigned seed) {
   return torsions;
 }
 
-// The kernels this processor runs.
-std::vector<FastKernel> Kernels() {
-  std::vector<FastKernel> kernels{FastKernel::kPortable};
-  if (Avx2Available()) kernels.push_back(FastKernel::kAvx2);
-  return kernels;
-}
+constexpr FastKernel kKernels[] = {FastKernel::kPortable, FastKernel::kAvx2, FastKernel::kAvx512};
 
 std::string KernelName(FastKernel kernel) {
-  return kernel == FastKernel::kAvx2 ? "AVX2" : "portable";
+  switch (kernel) {
+    case FastKernel::kAvx512:
+      return "AVX512";
+    case FastKernel::kAvx2:
+      return "AVX2";
+    default:
+      return "portable";
+  }
 }
 
 bool SameBits(Real a, Real b) {
@@ -100,25 +104,55 @@ class FastChainTest : public ::testing::Test {
     return differing;
   }
 
-  // Checks every kernel with one thread and with several against the plain loop.
-  static void ExpectSameAsPlain(const Torsions& torsions, const std::string& what,
-                                const std::vector<int>& threadCounts = {1, 4}) {
-    SetResidues(torsions);
-    const AtomTable reference = PlainAtoms();
-    for (const FastKernel kernel : Kernels()) {
-      for (const int threads : threadCounts) {
-        FastChainOptions options;
-        options.kernel = kernel;
-        options.threads = threads;
-        EXPECT_EQ(DifferingAtoms(reference, options), 0)
-            << what << ", " << torsions.size() << " residues, " << KernelName(kernel) << ", "
-            << threads << " threads";
-      }
-    }
-  }
-
   testing::FakeTerminal terminal_{false, false};
 };
+
+// The tests that run on one kernel, for each kernel; those the processor
+// lacks are skipped.
+class FastKernelTest : public FastChainTest, public ::testing::WithParamInterface<FastKernel> {
+ protected:
+  void SetUp() override {
+    if (!KernelAvailable(GetParam())) {
+      GTEST_SKIP() << "this processor (or its operating system) lacks "
+                   << (GetParam() == FastKernel::kAvx512 ? "AVX-512F" : "AVX2")
+                   << ", so its kernel cannot run here";
+    }
+    ASSERT_EQ(ChosenKernel(GetParam()), GetParam());
+    FastChainTest::SetUp();
+  }
+
+  FastChainOptions Options(int threads) const {
+    FastChainOptions options;
+    options.kernel = GetParam();
+    options.threads = threads;
+    return options;
+  }
+
+  // The plain loop's atoms for these torsions, computed once for all kernels.
+  static const AtomTable& CachedPlainAtoms(const Torsions& torsions) {
+    static std::map<Torsions, AtomTable> cache;
+    auto found = cache.find(torsions);
+    if (found == cache.end()) found = cache.emplace(torsions, PlainAtoms()).first;
+    return found->second;
+  }
+
+  // Checks this kernel with one thread and with several against the plain loop.
+  void ExpectSameAsPlain(const Torsions& torsions, const std::string& what,
+                         const std::vector<int>& threadCounts = {1, 4}) const {
+    SetResidues(torsions);
+    const AtomTable& reference = CachedPlainAtoms(torsions);
+    for (const int threads : threadCounts) {
+      EXPECT_EQ(DifferingAtoms(reference, Options(threads)), 0)
+          << what << ", " << torsions.size() << " residues, " << KernelName(GetParam()) << ", "
+          << threads << " threads";
+    }
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Kernels, FastKernelTest, ::testing::ValuesIn(kKernels),
+                         [](const ::testing::TestParamInfo<FastKernel>& info) {
+                           return KernelName(info.param);
+                         });
 
 TEST(RoundToRealInDoublesTest, AgreesWithTheProcessorsConversion) {
   // Every binade of the normal range, with fractions at, next to and away
@@ -165,7 +199,7 @@ TEST(RoundToRealInDoublesTest, AgreesWithTheProcessorsConversion) {
   EXPECT_GT(checked, 2'000'000);
 }
 
-TEST_F(FastChainTest, EveryLengthFrom1To50InEveryShape) {
+TEST_P(FastKernelTest, EveryLengthFrom1To50InEveryShape) {
   for (int residues = 1; residues <= 50; ++residues) {
     ExpectSameAsPlain(Repeated(residues, -57, -47), "helix", {1});
     ExpectSameAsPlain(Repeated(residues, -139, 135), "strand", {1});
@@ -177,7 +211,7 @@ TEST_F(FastChainTest, EveryLengthFrom1To50InEveryShape) {
   }
 }
 
-TEST_F(FastChainTest, LongChainsWithThreads) {
+TEST_P(FastKernelTest, LongChainsWithThreads) {
   ExpectSameAsPlain(Repeated(250, -57, -47), "helix");
   ExpectSameAsPlain(RandomTorsions(250, 7), "random");
   ExpectSameAsPlain(Repeated(2000, -57, -47), "helix", {1, 15});
@@ -186,7 +220,7 @@ TEST_F(FastChainTest, LongChainsWithThreads) {
   ExpectSameAsPlain(RightAngleTorsions(2000, 9), "0/90/180", {15});
 }
 
-TEST_F(FastChainTest, LongestChain) {
+TEST_P(FastKernelTest, LongestChain) {
   // 8191 residues, mixed: random stretches, a helix, right angles.
   Torsions torsions = RandomTorsions(3000, 11);
   const Torsions helix = Repeated(2000, -57, -47);
@@ -196,22 +230,86 @@ TEST_F(FastChainTest, LongestChain) {
   ExpectSameAsPlain(torsions, "mixed", {0});
 }
 
-TEST_F(FastChainTest, TheGuardMattersOnARealChain) {
+TEST_P(FastKernelTest, TheGuardMattersOnARealChain) {
   // On this chain of right-angle torsions one rounding of a double sum lands
   // on a midpoint that the extended sum misses.
   SetResidues(RightAngleTorsions(400, 12));
   const AtomTable reference = PlainAtoms();
-  for (const FastKernel kernel : Kernels()) {
-    FastChainOptions options;
-    options.kernel = kernel;
-    options.threads = 1;
-    std::uint64_t redone = 0;
-    options.redoneSteps = &redone;
-    EXPECT_EQ(DifferingAtoms(reference, options), 0) << KernelName(kernel);
-    EXPECT_GT(redone, 0u) << KernelName(kernel);
-    options.guardRoundings = false;
-    EXPECT_GT(DifferingAtoms(reference, options), 0) << KernelName(kernel) << " without the guard";
+  FastChainOptions options = Options(1);
+  std::uint64_t redone = 0;
+  options.redoneSteps = &redone;
+  EXPECT_EQ(DifferingAtoms(reference, options), 0);
+  EXPECT_GT(redone, 0u);
+  options.guardRoundings = false;
+  EXPECT_GT(DifferingAtoms(reference, options), 0) << "without the guard";
+}
+
+// Restricts the calling thread (and the threads it starts) to some of the
+// processors it may use, and gives the old set back at the end.
+class AffinityRestriction {
+ public:
+  AffinityRestriction() { CPU_ZERO(&saved_); }
+  ~AffinityRestriction() {
+    if (restricted_) sched_setaffinity(0, sizeof saved_, &saved_);
   }
+  AffinityRestriction(const AffinityRestriction&) = delete;
+  AffinityRestriction& operator=(const AffinityRestriction&) = delete;
+
+  // The processors usable now (0 if they cannot be read).
+  int Usable() {
+    if (sched_getaffinity(0, sizeof saved_, &saved_) != 0) return 0;
+    return CPU_COUNT(&saved_);
+  }
+
+  // Keeps the first `count` of them; false if that fails.
+  bool KeepFirst(int count) {
+    cpu_set_t kept;
+    CPU_ZERO(&kept);
+    for (int cpu = 0, kept_count = 0; cpu < CPU_SETSIZE && kept_count < count; ++cpu) {
+      if (CPU_ISSET(cpu, &saved_)) {
+        CPU_SET(cpu, &kept);
+        ++kept_count;
+      }
+    }
+    restricted_ = sched_setaffinity(0, sizeof kept, &kept) == 0;
+    return restricted_;
+  }
+
+ private:
+  cpu_set_t saved_;
+  bool restricted_ = false;
+};
+
+TEST_F(FastChainTest, WorkersFollowTheProcessorsTheProcessMayUse) {
+  SetResidues(Repeated(2000, -57, -47));
+  const AtomTable reference = PlainAtoms();
+  AffinityRestriction affinity;
+  const int usable = affinity.Usable();
+  ASSERT_GT(usable, 0) << "the affinity cannot be read";
+  // Unrestricted, a chain this long starts workers where there are further
+  // processors, but never more than those.
+  int workers = -1;
+  FastChainOptions options;
+  options.workersStarted = &workers;
+  EXPECT_EQ(DifferingAtoms(reference, options), 0);
+  EXPECT_LE(workers, usable - 1);
+  if (usable > 1) {
+    EXPECT_GT(workers, 0);
+  }
+  // One processor: no worker, whatever the thread count asked for.
+  ASSERT_TRUE(affinity.KeepFirst(1));
+  for (const int threads : {0, 4, 15}) {
+    workers = -1;
+    options.threads = threads;
+    EXPECT_EQ(DifferingAtoms(reference, options), 0) << threads << " threads asked for";
+    EXPECT_EQ(workers, 0) << threads << " threads asked for";
+  }
+  if (usable < 2) GTEST_SKIP() << "the two-processor case needs two processors";
+  ASSERT_TRUE(affinity.KeepFirst(2));
+  workers = -1;
+  options.threads = 0;
+  EXPECT_EQ(DifferingAtoms(reference, options), 0);
+  EXPECT_EQ(workers, 1);
 }
 
 TEST_F(FastChainTest, BuildChainPrintsTheSameWithBothPaths) {
@@ -364,37 +462,38 @@ std::vector<CraftedCase> MidpointCases() {
   };
 }
 
-TEST_F(FastChainTest, CraftedMidpointsAndSubnormalsInEveryLane) {
+TEST_P(FastKernelTest, CraftedMidpointsAndSubnormalsInEveryLane) {
+  const FastKernel kernel = GetParam();
   for (const CraftedCase& c : MidpointCases()) {
     const Atom expected = PlainMoves(c.start, c.steps);
     ASSERT_EQ(expected.*c.coordinate, c.expected) << c.assignment << " " << Show(expected);
     // An ordinary atom for the other lanes.
     const Atom ordinary = PlainMoves({0.3f, -1.2f, 2.5f}, c.steps);
-    for (const FastKernel kernel : Kernels()) {
-      // The crafted atom in every lane of a group of 12 and of a short one of 5.
-      for (const std::size_t size : {std::size_t{12}, std::size_t{5}}) {
-        for (std::size_t lane = 0; lane < size; ++lane) {
-          std::vector<Atom> atoms(size, Atom{0.3f, -1.2f, 2.5f});
-          atoms[lane] = c.start;
-          const std::vector<Atom> fast = FastMoves(atoms, c.steps, kernel, true);
-          for (std::size_t i = 0; i < size; ++i) {
-            const Atom& want = i == lane ? expected : ordinary;
-            EXPECT_TRUE(SameAtom(fast[i], want))
-                << c.assignment << ", " << KernelName(kernel) << ", lane " << lane << " of " << size
-                << ": atom " << i << " " << Show(fast[i]) << " want " << Show(want);
-          }
-          // Without the guard the crafted lane shows the wrong rounding, and
-          // only that lane.
-          const std::vector<Atom> unguarded = FastMoves(atoms, c.steps, kernel, false);
-          EXPECT_EQ(unguarded[lane].*c.coordinate, c.unguarded)
-              << c.assignment << ", " << KernelName(kernel) << ", lane " << lane;
+    // The crafted atom in every lane of groups of 40 (more than any kernel
+    // holds), 12 and 5.
+    for (const std::size_t size : {std::size_t{40}, std::size_t{12}, std::size_t{5}}) {
+      for (std::size_t lane = 0; lane < size; ++lane) {
+        std::vector<Atom> atoms(size, Atom{0.3f, -1.2f, 2.5f});
+        atoms[lane] = c.start;
+        const std::vector<Atom> fast = FastMoves(atoms, c.steps, kernel, true);
+        for (std::size_t i = 0; i < size; ++i) {
+          const Atom& want = i == lane ? expected : ordinary;
+          EXPECT_TRUE(SameAtom(fast[i], want))
+              << c.assignment << ", " << KernelName(kernel) << ", lane " << lane << " of " << size
+              << ": atom " << i << " " << Show(fast[i]) << " want " << Show(want);
         }
+        // Without the guard the crafted lane shows the wrong rounding, and
+        // only that lane.
+        const std::vector<Atom> unguarded = FastMoves(atoms, c.steps, kernel, false);
+        EXPECT_EQ(unguarded[lane].*c.coordinate, c.unguarded)
+            << c.assignment << ", " << KernelName(kernel) << ", lane " << lane;
       }
     }
   }
 }
 
-TEST_F(FastChainTest, LanesBeyondTheRangeStayOnTheExtendedPath) {
+TEST_P(FastKernelTest, LanesBeyondTheRangeStayOnTheExtendedPath) {
+  const FastKernel kernel = GetParam();
   // Large coordinates and a step that overflows: the plain loop's infinities
   // and not-a-numbers, bit for bit.
   const std::vector<ChainStep> steps = {{1.5f, 0.6f, 0.8f, 0.8f, 0.6f},
@@ -410,14 +509,12 @@ TEST_F(FastChainTest, LanesBeyondTheRangeStayOnTheExtendedPath) {
   // 2^128, and z * 2^-10 a finite 2^118.
   const std::vector<ChainStep> toLargest = {{0, 0x1p100f, 0, 1, 0}, {0x1p104f, 0x1p-10f, 0, 1, 0}};
   const std::vector<Atom> growing = {{1, 1, (2 - 0x1p-23f) * 0x1p27f}, {1, 1, 1}};
-  for (const FastKernel kernel : Kernels()) {
-    for (const auto& [start, moves] : {std::pair{atoms, steps}, std::pair{growing, toLargest}}) {
-      const std::vector<Atom> fast = FastMoves(start, moves, kernel, true);
-      for (std::size_t i = 0; i < start.size(); ++i) {
-        const Atom want = PlainMoves(start[i], moves);
-        EXPECT_TRUE(SameAtom(fast[i], want)) << KernelName(kernel) << ", atom " << i << " "
-                                             << Show(fast[i]) << " want " << Show(want);
-      }
+  for (const auto& [start, moves] : {std::pair{atoms, steps}, std::pair{growing, toLargest}}) {
+    const std::vector<Atom> fast = FastMoves(start, moves, kernel, true);
+    for (std::size_t i = 0; i < start.size(); ++i) {
+      const Atom want = PlainMoves(start[i], moves);
+      EXPECT_TRUE(SameAtom(fast[i], want))
+          << KernelName(kernel) << ", atom " << i << " " << Show(fast[i]) << " want " << Show(want);
     }
   }
 }
@@ -429,7 +526,7 @@ TEST_F(FastChainTest, LanesBeyondTheRangeStayOnTheExtendedPath) {
   return subnormal;
 }
 
-TEST_F(FastChainTest, CallersFlushToZeroModesDoNotReachTheComputation) {
+TEST_P(FastKernelTest, CallersFlushToZeroModesDoNotReachTheComputation) {
   // x = 2^-130 - 2^-100 * 2^-10 is a normal Real, but under
   // denormals-are-zero the subnormal Real 2^-130 becomes 0 on its way into a
   // double and the double sum is -2^-110, in range and wrong. The fast path
@@ -440,19 +537,15 @@ TEST_F(FastChainTest, CallersFlushToZeroModesDoNotReachTheComputation) {
   constexpr unsigned kFlushToZero = 0x8000, kDenormalsAreZero = 0x0040;
   _mm_setcsr(saved | kFlushToZero | kDenormalsAreZero);
   const bool hostile = WidenedSubnormal() == 0.0;  // the mode is in force
-  std::vector<std::vector<Atom>> results;
-  for (const FastKernel kernel : Kernels())
-    results.push_back(FastMoves(atoms, steps, kernel, true));
+  const std::vector<Atom> fast = FastMoves(atoms, steps, GetParam(), true);
   const unsigned after = _mm_getcsr();
   _mm_setcsr(saved);
   EXPECT_TRUE(hostile);
   EXPECT_EQ(after & (kFlushToZero | kDenormalsAreZero), kFlushToZero | kDenormalsAreZero);
-  for (const std::vector<Atom>& fast : results) {
-    for (std::size_t i = 0; i < atoms.size(); ++i) {
-      const Atom want = PlainMoves(atoms[i], steps);
-      EXPECT_TRUE(SameAtom(fast[i], want))
-          << "atom " << i << " " << Show(fast[i]) << " want " << Show(want);
-    }
+  for (std::size_t i = 0; i < atoms.size(); ++i) {
+    const Atom want = PlainMoves(atoms[i], steps);
+    EXPECT_TRUE(SameAtom(fast[i], want))
+        << "atom " << i << " " << Show(fast[i]) << " want " << Show(want);
   }
 }
 

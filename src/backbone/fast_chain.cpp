@@ -85,29 +85,34 @@
 //    D = 1 + 2^-23 + 2^-24 is a midpoint and RN24(D) = 1 + 2^-22, while E = S
 //    and RN24(E) = 1 + 2^-23.
 //
-// 6. The environment. The double arithmetic is SSE, governed by MXCSR: every
-//    thread sets it to round to nearest with no flush-to-zero and no
-//    denormals-are-zero for the computation (the caller's is put back). The
-//    extended path is x87 code like the plain loop's, under the x87 control
-//    word: workers take the caller's, and when it is not the default (64-bit
-//    precision, round to nearest) the plain loop itself is used. A fused
-//    multiply-add would skip the rounding of p in 4a (the products of the
-//    sums are exact, so fusing them would change nothing): the build passes
-//    -ffp-contract=off, the intrinsics here are separate multiplies and adds,
-//    the AVX2 code is compiled for AVX2 without FMA, and p goes through an
+// 6. The environment. The double arithmetic is SSE or AVX, governed by
+//    MXCSR: every thread sets it to round to nearest with no flush-to-zero
+//    and no denormals-are-zero for the computation (the caller's is put back).
+//    The extended path is x87 code like the plain loop's, under the x87
+//    control word: workers take the caller's, and when it is not the default
+//    (64-bit precision, round to nearest) the plain loop itself is used. A
+//    fused multiply-add would skip the rounding of p in 4a (the products of
+//    the sums are exact, so fusing them would change nothing): the build
+//    passes -ffp-contract=off, the kernels' intrinsics are separate multiplies
+//    and adds, the AVX2 file is compiled without FMA, and p goes through an
 //    empty asm that no contraction crosses. Fast-math is refused in
 //    arithmetic.hpp.
 //
 // 7. Speed. Atoms are carried in groups kept in registers across all their
-//    steps: AVX2 groups of 2 vectors of 4 doubles, or SSE2 groups of 4
-//    vectors of 2, interleaved so that the dependent roundings of one vector
-//    overlap the others'. Lanes not created yet at a group's first steps are
-//    masked. The guard gathers the high and the low halves of the sums' bits
-//    and tests them all at once, so the lanes are looked at one by one only
-//    when one of them may need it. Long chains split into groups that worker
-//    threads take from the heaviest (the first atoms, moved by nearly every
-//    step) to the lightest, so that the threads finish together; the
-//    torsions' cosines and sines are shared out first.
+//    steps, several vectors interleaved so that the dependent roundings of
+//    one vector overlap the others': AVX-512 groups of 4 vectors of 8
+//    doubles, AVX2 groups of 2 vectors of 4, SSE2 groups of 4 vectors of 2
+//    (fast_chain_kernel.hpp, one file per instruction set; the best one the
+//    processor has is taken). Lanes not created yet at a group's first steps
+//    are masked. The guard gathers the high and the low halves of the sums'
+//    bits and tests them all at once, so the lanes are looked at one by one
+//    only when one of them may need it. A chain's step table holds only what
+//    varies per step, the cosines and sines of phi and psi, 32 bytes a
+//    residue. Long chains split into groups that worker threads take from
+//    the heaviest (the first atoms, moved by nearly every step) to the
+//    lightest, so that the threads finish together; the torsions' cosines
+//    and sines are shared out first. There are never more threads than
+//    processors the process may run on.
 #include "backbone/fast_chain.hpp"
 
 #include <immintrin.h>
@@ -116,44 +121,28 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
-#include <limits>
 #include <string>
 #include <system_error>
 #include <thread>
 
 #include "backbone/chain_builder.hpp"
+#include "backbone/fast_chain_kernel.hpp"
 #include "backbone/program_data.hpp"
+#include "platform/processors.hpp"
 #include "textio/errors.hpp"
 
 namespace pepchain {
+namespace fast_chain {
 namespace {
 
-// A step's parameters as doubles (exact), laid out for broadcasting.
-struct StepValues {
-  double bondLength, ca, sa, ct, st;
-};
-
-StepValues ValuesOf(const ChainStep& step) {
-  return {step.bondLength, step.ca, step.sa, step.ct, step.st};
-}
-
-// Veltkamp's splitter for a 53-bit double and a 24-bit Real: 2^29 + 1.
-constexpr double kSplitter = 536870913.0;
-
-// RN24(d) as a double (argument 4a). The empty asm makes p a rounded product
-// whatever the compiler's contraction setting: p - d fused into one
-// multiply-add would break the splitting.
+// RN24(d) as a double (argument 4a), as the kernels compute it.
 inline double RoundToReal(double d) {
   double p = d * kSplitter;
   __asm__("" : "+x"(p));
   return p - (p - d);
 }
 
-// RN24(d) as a double for a d that passes the guard (argument 4b): half a
-// Real unit added to the bits, the bits below a Real's cut off.
-constexpr std::uint64_t kHalfRealUnit = 0x1000'0000ull;
-constexpr std::uint64_t kRealBits = ~std::uint64_t{0x1FFF'FFFF};
-
+// RN24(d) as a double for a d that passes the guard (argument 4b).
 inline double RoundGuardedToReal(double d) {
   return std::bit_cast<double>((std::bit_cast<std::uint64_t>(d) + kHalfRealUnit) & kRealBits);
 }
@@ -179,12 +168,6 @@ inline bool IsRegular(double v) {
   return std::fabs(v) <= 0x1p126;
 }
 
-// Whether a step table suits the double path: finite bond lengths within 2^126.
-bool StepsAreRegular(const std::vector<StepValues>& steps) {
-  return std::all_of(steps.begin(), steps.end(),
-                     [](const StepValues& p) { return IsRegular(p.bondLength); });
-}
-
 // One step's double sums for one lane, exactly as the kernels compute them;
 // true when any of them needs the extended path.
 inline bool StepIsSuspect(double x, double y, double z, const StepValues& p) {
@@ -195,20 +178,8 @@ inline bool StepIsSuspect(double x, double y, double z, const StepValues& p) {
          IsSuspect(x * p.ct - dy * p.st);
 }
 
-// The most atoms a kernel holds at once.
-constexpr int kMaxGroup = 32;
+}  // namespace
 
-// The state of the atoms of a group through one step, for the lanes that the
-// fast path leaves: before the step (old*) and after it (new*).
-struct LaneValues {
-  alignas(32) double oldX[kMaxGroup], oldY[kMaxGroup], oldZ[kMaxGroup];
-  alignas(32) double newX[kMaxGroup], newY[kMaxGroup], newZ[kMaxGroup];
-};
-
-// Does step `p` again on the extended path for every lane of `candidates`
-// that needs it: those in `sticky`, and those whose double sums the guard
-// rejects. Lanes that come out irregular join `sticky`. Returns how many lanes
-// were done again.
 [[gnu::noinline, gnu::cold]] int RedoLanes(unsigned candidates, unsigned& sticky, LaneValues& v,
                                            const StepValues& p) {
   const StepRotation rotation{static_cast<Real>(p.ca), static_cast<Real>(p.sa),
@@ -234,39 +205,16 @@ struct LaneValues {
   return redone;
 }
 
-// What one group of atoms needs: its coordinates (in and out), first steps and
-// size, and the step table.
-struct GroupWork {
-  Real* x;
-  Real* y;
-  Real* z;
-  const int* firstStep;
-  int count;
-};
-
-struct StepTable {
-  const StepValues* steps;
-  int count;
-  bool guard;
-};
-
-// The lanes of a group: loaded from its atoms (padding lanes at the origin,
-// never active), with the step range and the irregular lanes.
-struct GroupStart {
-  int sMin, sMax;  // first steps of the group's atoms: smallest, largest
-  unsigned valid;
-  unsigned sticky;
-};
-
-GroupStart LoadGroup(const GroupWork& g, const StepTable& table, int width, LaneValues& v,
-                     int* first) {
-  GroupStart start{table.count, 0, (1u << g.count) - 1, 0};
+GroupStart LoadGroup(const GroupWork& g, int stepCount, int width, LaneValues& v, int* first) {
+  const unsigned valid = g.count >= kMaxGroup ? ~0u : (1u << g.count) - 1;
+  static_assert(kMaxGroup <= 32, "lane masks are unsigned");
+  GroupStart start{stepCount, 0, valid, 0};
   for (int l = 0; l < width; ++l) {
     const bool real = l < g.count;
     v.oldX[l] = real ? g.x[l] : 0.0;
     v.oldY[l] = real ? g.y[l] : 0.0;
     v.oldZ[l] = real ? g.z[l] : 0.0;
-    first[l] = real ? g.firstStep[l] : table.count;
+    first[l] = real ? g.firstStep[l] : stepCount;
     if (!real) continue;
     start.sMin = std::min(start.sMin, first[l]);
     start.sMax = std::max(start.sMax, first[l]);
@@ -277,326 +225,75 @@ GroupStart LoadGroup(const GroupWork& g, const StepTable& table, int width, Lane
   return start;
 }
 
-// The lanes of `first` that step s moves.
+void StoreGroup(const GroupWork& g, const LaneValues& v) {
+  for (int l = 0; l < g.count; ++l) {
+    g.x[l] = static_cast<Real>(v.oldX[l]);
+    g.y[l] = static_cast<Real>(v.oldY[l]);
+    g.z[l] = static_cast<Real>(v.oldZ[l]);
+  }
+}
+
 unsigned ActiveLanes(const int* first, int width, int s) {
   unsigned active = 0;
   for (int l = 0; l < width; ++l) active |= static_cast<unsigned>(first[l] <= s) << l;
   return active;
 }
 
-// ---------------------------------------------------------------------------
-// The guard on 32-bit halves, for both kernels: the high halves of the sums
-// gathered into vectors of their own, the low halves likewise. Shifted left
-// by 1, a high half with 2^-126 <= |d| < 2^126 lies in [0x70200000,
-// 0x8FA00000); adding kHighBias moves that onto the lowest signed values, up
-// to kHighLimit. A low half shifted left by 3 is the smallest signed value
-// exactly for a midpoint.
-constexpr int kHighBias = 0x0FE0'0000;
-constexpr int kHighLimit = static_cast<int>(0x9F7F'FFFFu);
-constexpr int kMidpointLow = static_cast<int>(0x8000'0000u);
-// Shuffles that take the high halves (odd 32-bit elements) and the low halves
-// (even ones) of two vectors.
-constexpr int kHighHalves = 0xDD;
-constexpr int kLowHalves = 0x88;
+}  // namespace fast_chain
+
+namespace {
+
+using fast_chain::ChainSteps;
+using fast_chain::FixedStep;
+using fast_chain::GroupWork;
+using fast_chain::Kernel;
+using fast_chain::ListedSteps;
+using fast_chain::TorsionValues;
 
 // ---------------------------------------------------------------------------
-// The portable kernel: SSE2, which every x86-64 processor has; kSse2Vectors
-// vectors of 2 atoms, interleaved.
+// Choosing the kernel: the one asked for where the processor has it, else the
+// best it has below that.
 
-constexpr int kSse2Vectors = 4;
-constexpr int kPortableGroup = 2 * kSse2Vectors;
-static_assert(kPortableGroup <= kMaxGroup);
-
-struct Vector2 {
-  __m128d x, y, z;
-};
-
-struct StepVectors2 {
-  __m128d bondLength, ca, sa, ct, st, splitter;
-};
-
-inline __m128d RoundToRealSse2(__m128d d, __m128d splitter) {
-  __m128d p = _mm_mul_pd(d, splitter);
-  __asm__("" : "+x"(p));  // a rounded product, as in RoundToReal
-  return _mm_sub_pd(p, _mm_sub_pd(p, d));
-}
-
-inline __m128d RoundGuardedToRealSse2(__m128d d) {
-  const __m128i half = _mm_set1_epi64x(static_cast<long long>(kHalfRealUnit));
-  const __m128i keep = _mm_set1_epi64x(static_cast<long long>(kRealBits));
-  return _mm_castsi128_pd(_mm_and_si128(_mm_add_epi64(_mm_castpd_si128(d), half), keep));
-}
-
-// All ones in the 32-bit elements where a sum of the four is outside the
-// range or a midpoint (SSE2 has no 32-bit minimum and maximum).
-inline __m128i SuspectHalves(__m128d a, __m128d b, __m128d c, __m128d d) {
-  const __m128 ab = _mm_castpd_ps(a), bb = _mm_castpd_ps(b);
-  const __m128 cb = _mm_castpd_ps(c), db = _mm_castpd_ps(d);
-  const __m128i bias = _mm_set1_epi32(kHighBias), limit = _mm_set1_epi32(kHighLimit);
-  const __m128i midpoint = _mm_set1_epi32(kMidpointLow);
-  const auto outside = [&](__m128 u, __m128 v) {
-    const __m128i high = _mm_castps_si128(_mm_shuffle_ps(u, v, kHighHalves));
-    return _mm_cmpgt_epi32(_mm_add_epi32(_mm_slli_epi32(high, 1), bias), limit);
-  };
-  const auto onMidpoint = [&](__m128 u, __m128 v) {
-    const __m128i low = _mm_castps_si128(_mm_shuffle_ps(u, v, kLowHalves));
-    return _mm_cmpeq_epi32(_mm_slli_epi32(low, 3), midpoint);
-  };
-  return _mm_or_si128(_mm_or_si128(outside(ab, bb), outside(cb, db)),
-                      _mm_or_si128(onMidpoint(ab, bb), onMidpoint(cb, db)));
-}
-
-inline Vector2 MoveVector2(const Vector2& v, const StepVectors2& p, __m128i& suspect) {
-  const __m128d dz = RoundToRealSse2(_mm_add_pd(v.z, p.bondLength), p.splitter);
-  const __m128d dySum = _mm_add_pd(_mm_mul_pd(v.y, p.ca), _mm_mul_pd(dz, p.sa));
-  const __m128d dy = RoundGuardedToRealSse2(dySum);
-  const __m128d zSum = _mm_sub_pd(_mm_mul_pd(dz, p.ca), _mm_mul_pd(v.y, p.sa));
-  const __m128d ySum = _mm_add_pd(_mm_mul_pd(dy, p.ct), _mm_mul_pd(v.x, p.st));
-  const __m128d xSum = _mm_sub_pd(_mm_mul_pd(v.x, p.ct), _mm_mul_pd(dy, p.st));
-  suspect = _mm_or_si128(suspect, SuspectHalves(dySum, zSum, ySum, xSum));
-  return {RoundGuardedToRealSse2(xSum), RoundGuardedToRealSse2(ySum), RoundGuardedToRealSse2(zSum)};
-}
-
-template <bool kMasked>
-inline void StepSse2(Vector2 (&v)[kSse2Vectors], const __m128i (&first)[kSse2Vectors],
-                     const int* firstLane, int s, const StepTable& table, GroupStart& start,
-                     LaneValues& spill, std::uint64_t& redone) {
-  constexpr int K = kSse2Vectors;
-  const StepValues& values = table.steps[s];
-  const StepVectors2 p{_mm_set1_pd(values.bondLength), _mm_set1_pd(values.ca),
-                       _mm_set1_pd(values.sa),         _mm_set1_pd(values.ct),
-                       _mm_set1_pd(values.st),         _mm_set1_pd(kSplitter)};
-  Vector2 n[K];
-  __m128i suspect = _mm_setzero_si128();
-  for (int k = 0; k < K; ++k) {
-    n[k] = MoveVector2(v[k], p, suspect);
-    if constexpr (kMasked) {
-      // first[k] holds each lane's first step in both halves of the lane.
-      const __m128d active = _mm_castsi128_pd(_mm_cmpgt_epi32(_mm_set1_epi32(s + 1), first[k]));
-      const auto keep = [&active](__m128d before, __m128d after) {
-        return _mm_or_pd(_mm_and_pd(active, after), _mm_andnot_pd(active, before));
-      };
-      n[k] = {keep(v[k].x, n[k].x), keep(v[k].y, n[k].y), keep(v[k].z, n[k].z)};
-    }
+bool ProcessorHas(FastKernel kernel) {
+  // The processor's features, and that the operating system keeps the
+  // registers (the compiler's check includes both).
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool avx512 = __builtin_cpu_supports("avx512f");
+  switch (kernel) {
+    case FastKernel::kAvx512:
+      return avx512;
+    case FastKernel::kAvx2:
+      return avx2;
+    case FastKernel::kPortable:
+    case FastKernel::kAuto:
+      break;
   }
-  if ((_mm_movemask_epi8(suspect) != 0 || start.sticky != 0) && table.guard) [[unlikely]] {
-    for (int k = 0; k < K; ++k) {
-      _mm_store_pd(spill.oldX + 2 * k, v[k].x);
-      _mm_store_pd(spill.oldY + 2 * k, v[k].y);
-      _mm_store_pd(spill.oldZ + 2 * k, v[k].z);
-      _mm_store_pd(spill.newX + 2 * k, n[k].x);
-      _mm_store_pd(spill.newY + 2 * k, n[k].y);
-      _mm_store_pd(spill.newZ + 2 * k, n[k].z);
-    }
-    const unsigned active = start.valid & (kMasked ? ActiveLanes(firstLane, 2 * K, s) : ~0u);
-    redone += RedoLanes(active, start.sticky, spill, values);
-    for (int k = 0; k < K; ++k) {
-      n[k] = {_mm_load_pd(spill.newX + 2 * k), _mm_load_pd(spill.newY + 2 * k),
-              _mm_load_pd(spill.newZ + 2 * k)};
-    }
+  return true;
+}
+
+FastKernel KernelFor(FastKernel requested) {
+  static constexpr FastKernel kBestFirst[] = {FastKernel::kAvx512, FastKernel::kAvx2,
+                                              FastKernel::kPortable};
+  bool reached = requested == FastKernel::kAuto;
+  for (const FastKernel kernel : kBestFirst) {
+    reached = reached || kernel == requested;
+    if (reached && ProcessorHas(kernel)) return kernel;
   }
-  for (int k = 0; k < K; ++k) v[k] = n[k];
+  return FastKernel::kPortable;
 }
 
-void CarryGroupPortable(const GroupWork& g, const StepTable& table, std::uint64_t& redone) {
-  constexpr int K = kSse2Vectors;
-  constexpr int kWidth = kPortableGroup;
-  LaneValues spill;
-  int first[kWidth];
-  GroupStart start = LoadGroup(g, table, kWidth, spill, first);
-  if (start.sMin >= table.count) return;
-  __m128i firstVector[K];
-  Vector2 v[K];
-  for (int k = 0; k < K; ++k) {
-    firstVector[k] = _mm_set_epi32(first[2 * k + 1], first[2 * k + 1], first[2 * k], first[2 * k]);
-    v[k] = {_mm_load_pd(spill.oldX + 2 * k), _mm_load_pd(spill.oldY + 2 * k),
-            _mm_load_pd(spill.oldZ + 2 * k)};
+const Kernel& KernelCode(FastKernel kernel) {
+  switch (kernel) {
+    case FastKernel::kAvx512:
+      return fast_chain::kAvx512Kernel;
+    case FastKernel::kAvx2:
+      return fast_chain::kAvx2Kernel;
+    case FastKernel::kPortable:
+    case FastKernel::kAuto:
+      break;
   }
-  int s = start.sMin;
-  for (; s < start.sMax && s < table.count; ++s) {
-    StepSse2<true>(v, firstVector, first, s, table, start, spill, redone);
-  }
-  for (; s < table.count; ++s)
-    StepSse2<false>(v, firstVector, first, s, table, start, spill, redone);
-  alignas(16) double out[3][kWidth];
-  for (int k = 0; k < K; ++k) {
-    _mm_store_pd(out[0] + 2 * k, v[k].x);
-    _mm_store_pd(out[1] + 2 * k, v[k].y);
-    _mm_store_pd(out[2] + 2 * k, v[k].z);
-  }
-  for (int l = 0; l < g.count; ++l) {
-    g.x[l] = static_cast<Real>(out[0][l]);
-    g.y[l] = static_cast<Real>(out[1][l]);
-    g.z[l] = static_cast<Real>(out[2][l]);
-  }
+  return fast_chain::kSse2Kernel;
 }
-
-// ---------------------------------------------------------------------------
-// The AVX2 kernel: kAvx2Vectors vectors of 4 atoms, interleaved.
-
-// Two vectors: with three or more the compiler keeps them in memory, and two
-// already overlap each other's dependent roundings (measured).
-constexpr int kAvx2Vectors = 2;
-constexpr int kAvx2Group = 4 * kAvx2Vectors;
-static_assert(kAvx2Group <= kMaxGroup);
-
-#define PEPCHAIN_AVX2 __attribute__((target("avx2"), always_inline)) inline
-
-PEPCHAIN_AVX2 __m256d RoundToRealAvx2(__m256d d, __m256d splitter) {
-  __m256d p = _mm256_mul_pd(d, splitter);
-  __asm__("" : "+x"(p));  // a rounded product, as in RoundToReal
-  return _mm256_sub_pd(p, _mm256_sub_pd(p, d));
-}
-
-PEPCHAIN_AVX2 __m256d RoundGuardedToRealAvx2(__m256d d) {
-  const __m256i half = _mm256_set1_epi64x(static_cast<long long>(kHalfRealUnit));
-  const __m256i keep = _mm256_set1_epi64x(static_cast<long long>(kRealBits));
-  return _mm256_castsi256_pd(
-      _mm256_and_si256(_mm256_add_epi64(_mm256_castpd_si256(d), half), keep));
-}
-
-// The guard on 32-bit halves (see kHighBias), as a maximum and a minimum.
-struct GuardSummary {
-  __m256i highest;  // largest biased high half
-  __m256i lowest;   // smallest shifted low half
-};
-
-PEPCHAIN_AVX2 GuardSummary SummarizeSums(__m256d a, __m256d b, __m256d c, __m256d d) {
-  const __m256i bias = _mm256_set1_epi32(kHighBias);
-  const __m256 ab = _mm256_castpd_ps(a), bb = _mm256_castpd_ps(b);
-  const __m256 cb = _mm256_castpd_ps(c), db = _mm256_castpd_ps(d);
-  const __m256i highAB = _mm256_castps_si256(_mm256_shuffle_ps(ab, bb, kHighHalves));
-  const __m256i highCD = _mm256_castps_si256(_mm256_shuffle_ps(cb, db, kHighHalves));
-  const __m256i lowAB = _mm256_castps_si256(_mm256_shuffle_ps(ab, bb, kLowHalves));
-  const __m256i lowCD = _mm256_castps_si256(_mm256_shuffle_ps(cb, db, kLowHalves));
-  return {_mm256_max_epi32(_mm256_add_epi32(_mm256_slli_epi32(highAB, 1), bias),
-                           _mm256_add_epi32(_mm256_slli_epi32(highCD, 1), bias)),
-          _mm256_min_epi32(_mm256_slli_epi32(lowAB, 3), _mm256_slli_epi32(lowCD, 3))};
-}
-
-PEPCHAIN_AVX2 bool SummaryIsClean(const GuardSummary& s) {
-  const __m256i outside = _mm256_cmpgt_epi32(s.highest, _mm256_set1_epi32(kHighLimit));
-  const __m256i midpoint = _mm256_cmpeq_epi32(s.lowest, _mm256_set1_epi32(kMidpointLow));
-  return _mm256_testz_si256(_mm256_or_si256(outside, midpoint), _mm256_set1_epi32(-1)) != 0;
-}
-
-// Four atoms of a group.
-struct Vector4 {
-  __m256d x, y, z;
-};
-
-// A step's parameters, broadcast.
-struct StepVectors {
-  __m256d bondLength, ca, sa, ct, st, splitter;
-};
-
-PEPCHAIN_AVX2 StepVectors BroadcastStep(const StepValues& p) {
-  return {_mm256_broadcast_sd(&p.bondLength), _mm256_broadcast_sd(&p.ca),
-          _mm256_broadcast_sd(&p.sa),         _mm256_broadcast_sd(&p.ct),
-          _mm256_broadcast_sd(&p.st),         _mm256_set1_pd(kSplitter)};
-}
-
-// The five assignments for four atoms, with the guard's summary of the sums.
-PEPCHAIN_AVX2 Vector4 MoveVector(const Vector4& v, const StepVectors& p, GuardSummary& summary) {
-  const __m256d dz = RoundToRealAvx2(_mm256_add_pd(v.z, p.bondLength), p.splitter);
-  const __m256d dySum = _mm256_add_pd(_mm256_mul_pd(v.y, p.ca), _mm256_mul_pd(dz, p.sa));
-  const __m256d dy = RoundGuardedToRealAvx2(dySum);
-  const __m256d zSum = _mm256_sub_pd(_mm256_mul_pd(dz, p.ca), _mm256_mul_pd(v.y, p.sa));
-  const __m256d ySum = _mm256_add_pd(_mm256_mul_pd(dy, p.ct), _mm256_mul_pd(v.x, p.st));
-  const __m256d xSum = _mm256_sub_pd(_mm256_mul_pd(v.x, p.ct), _mm256_mul_pd(dy, p.st));
-  summary = SummarizeSums(dySum, zSum, ySum, xSum);
-  return {RoundGuardedToRealAvx2(xSum), RoundGuardedToRealAvx2(ySum), RoundGuardedToRealAvx2(zSum)};
-}
-
-PEPCHAIN_AVX2 GuardSummary Combine(const GuardSummary& a, const GuardSummary& b) {
-  return {_mm256_max_epi32(a.highest, b.highest), _mm256_min_epi32(a.lowest, b.lowest)};
-}
-
-// The new values of the lanes that step s moves, the old ones elsewhere.
-PEPCHAIN_AVX2 Vector4 KeepInactive(const Vector4& before, const Vector4& after, __m256i first,
-                                   int s) {
-  const __m256d active = _mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_set1_epi64x(s + 1), first));
-  return {_mm256_blendv_pd(before.x, after.x, active), _mm256_blendv_pd(before.y, after.y, active),
-          _mm256_blendv_pd(before.z, after.z, active)};
-}
-
-PEPCHAIN_AVX2 void StoreVector(const Vector4& v, double* x, double* y, double* z) {
-  _mm256_store_pd(x, v.x);
-  _mm256_store_pd(y, v.y);
-  _mm256_store_pd(z, v.z);
-}
-
-PEPCHAIN_AVX2 Vector4 LoadVector(const double* x, const double* y, const double* z) {
-  return {_mm256_load_pd(x), _mm256_load_pd(y), _mm256_load_pd(z)};
-}
-
-// kAvx2Vectors vectors of a group through one step; kMasked while some of
-// its atoms are not created yet.
-template <bool kMasked>
-PEPCHAIN_AVX2 void StepAvx2(Vector4 (&v)[kAvx2Vectors], const __m256i (&first)[kAvx2Vectors],
-                            const int* firstLane, int s, const StepTable& table, GroupStart& start,
-                            LaneValues& spill, std::uint64_t& redone) {
-  constexpr int K = kAvx2Vectors;
-  const StepVectors p = BroadcastStep(table.steps[s]);
-  Vector4 n[K];
-  GuardSummary summary;
-  for (int k = 0; k < K; ++k) {
-    GuardSummary sums;
-    n[k] = MoveVector(v[k], p, sums);
-    summary = k == 0 ? sums : Combine(summary, sums);
-    if constexpr (kMasked) n[k] = KeepInactive(v[k], n[k], first[k], s);
-  }
-  if ((!SummaryIsClean(summary) || start.sticky != 0) && table.guard) [[unlikely]] {
-    for (int k = 0; k < K; ++k) {
-      StoreVector(v[k], spill.oldX + 4 * k, spill.oldY + 4 * k, spill.oldZ + 4 * k);
-      StoreVector(n[k], spill.newX + 4 * k, spill.newY + 4 * k, spill.newZ + 4 * k);
-    }
-    const unsigned active = start.valid & (kMasked ? ActiveLanes(firstLane, 4 * K, s) : ~0u);
-    redone += RedoLanes(active, start.sticky, spill, table.steps[s]);
-    for (int k = 0; k < K; ++k) {
-      n[k] = LoadVector(spill.newX + 4 * k, spill.newY + 4 * k, spill.newZ + 4 * k);
-    }
-  }
-  for (int k = 0; k < K; ++k) v[k] = n[k];
-}
-
-__attribute__((target("avx2"))) void CarryGroupAvx2(const GroupWork& g, const StepTable& table,
-                                                    std::uint64_t& redone) {
-  constexpr int K = kAvx2Vectors;
-  constexpr int kWidth = kAvx2Group;
-  LaneValues spill;
-  alignas(32) long long firstWide[kWidth];
-  int first[kWidth];
-  GroupStart start = LoadGroup(g, table, kWidth, spill, first);
-  if (start.sMin >= table.count) return;
-  std::copy_n(first, kWidth, firstWide);
-  __m256i firstVector[K];
-  Vector4 v[K];
-  for (int k = 0; k < K; ++k) {
-    firstVector[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(firstWide + 4 * k));
-    v[k] = LoadVector(spill.oldX + 4 * k, spill.oldY + 4 * k, spill.oldZ + 4 * k);
-  }
-  int s = start.sMin;
-  for (; s < start.sMax && s < table.count; ++s) {
-    StepAvx2<true>(v, firstVector, first, s, table, start, spill, redone);
-  }
-  for (; s < table.count; ++s) {
-    StepAvx2<false>(v, firstVector, first, s, table, start, spill, redone);
-  }
-  alignas(16) float out[3][kWidth];
-  for (int k = 0; k < K; ++k) {
-    _mm_store_ps(out[0] + 4 * k, _mm256_cvtpd_ps(v[k].x));
-    _mm_store_ps(out[1] + 4 * k, _mm256_cvtpd_ps(v[k].y));
-    _mm_store_ps(out[2] + 4 * k, _mm256_cvtpd_ps(v[k].z));
-  }
-  for (int l = 0; l < g.count; ++l) {
-    g.x[l] = out[0][l];
-    g.y[l] = out[1][l];
-    g.z[l] = out[2][l];
-  }
-}
-
-#undef PEPCHAIN_AVX2
 
 // ---------------------------------------------------------------------------
 // The floating-point environment of a thread that computes.
@@ -655,12 +352,15 @@ struct CarryJob {
   Real* z = nullptr;
   const int* firstStep = nullptr;
   std::size_t count = 0;
-  // The steps; a chain's are completed in the first phase.
-  std::vector<StepValues>* steps = nullptr;
+  // The steps: a chain's (whose torsions the first phase computes), or listed.
+  const ChainSteps* chain = nullptr;
+  ListedSteps listed{};
   bool guard = true;
-  bool avx2 = false;
-  // The first phase: the torsions of residues 1..residues (table order).
+  const Kernel* kernel = nullptr;
+  // The first phase: the torsions of residues 1..residueCount (table order)
+  // into the chain's residues (from 0).
   const ResidueEntry* residues = nullptr;  // entry 1 is the first residue
+  TorsionValues* torsions = nullptr;       // phi and psi of each residue
   int residueCount = 0;
 
   int trigPieces = 0;
@@ -672,10 +372,9 @@ struct CarryJob {
   std::atomic<std::uint64_t> redone{0};
 };
 
-// Fills ct and st of residue j's phi and psi steps (3(j-1) and 3(j-1)+1) for
-// the residues of one piece. Equal torsions in a row share their values.
+// Fills the torsions of the residues of one piece. Equal torsions in a row
+// share their values.
 void ComputeTorsionPiece(CarryJob& job, int piece) {
-  std::vector<StepValues>& steps = *job.steps;
   const int firstResidue = 1 + piece * kTrigPiece;
   const int lastResidue = std::min(job.residueCount, firstResidue + kTrigPiece - 1);
   Real lastPhi = 0, lastPsi = 0;
@@ -698,12 +397,8 @@ void ComputeTorsionPiece(CarryJob& job, int piece) {
       psiSin = psi.sine;
     }
     known = true;
-    StepValues& phiStep = steps[static_cast<std::size_t>(3 * (j - 1))];
-    StepValues& psiStep = steps[static_cast<std::size_t>(3 * (j - 1) + 1)];
-    phiStep.ct = phiCos;
-    phiStep.st = phiSin;
-    psiStep.ct = psiCos;
-    psiStep.st = psiSin;
+    job.torsions[2 * (j - 1)] = {phiCos, phiSin};
+    job.torsions[2 * (j - 1) + 1] = {psiCos, psiSin};
   }
 }
 
@@ -712,11 +407,10 @@ void CarryOneGroup(CarryJob& job, std::size_t group, std::uint64_t& redone) {
   const std::size_t size = std::min(job.groupSize, job.count - begin);
   const GroupWork work{job.x + begin, job.y + begin, job.z + begin, job.firstStep + begin,
                        static_cast<int>(size)};
-  const StepTable table{job.steps->data(), static_cast<int>(job.steps->size()), job.guard};
-  if (job.avx2) {
-    CarryGroupAvx2(work, table, redone);
+  if (job.chain != nullptr) {
+    job.kernel->carryChain(work, *job.chain, job.guard, redone);
   } else {
-    CarryGroupPortable(work, table, redone);
+    job.kernel->carryListed(work, job.listed, job.guard, redone);
   }
 }
 
@@ -743,10 +437,11 @@ void Work(CarryJob& job) {
   WorkShare(job);
 }
 
-// Runs the job on `threads` threads, the caller's included. A thread that
-// cannot be started leaves its share to the others.
-void Run(CarryJob& job, int threads) {
-  job.groupSize = job.avx2 ? kAvx2Group : kPortableGroup;
+// Runs the job on `threads` threads, the caller's included, and returns how
+// many workers it started. A thread that cannot be started leaves its share
+// to the others.
+int Run(CarryJob& job, int threads) {
+  job.groupSize = static_cast<std::size_t>(job.kernel->groupWidth);
   job.groups = (job.count + job.groupSize - 1) / job.groupSize;
   job.trigPieces = (job.residueCount + kTrigPiece - 1) / kTrigPiece;
   std::vector<std::thread> workers;
@@ -766,49 +461,64 @@ void Run(CarryJob& job, int threads) {
   }
   Work(job);
   for (std::thread& worker : workers) worker.join();
+  return static_cast<int>(workers.size());
 }
 
-bool UseAvx2(FastKernel kernel) {
-  switch (kernel) {
-    case FastKernel::kPortable:
-      return false;
-    case FastKernel::kAvx2:
-    case FastKernel::kAuto:
-      break;
-  }
-  return Avx2Available();
-}
-
+// The threads for `work` atom steps: as many as pay for themselves, at most
+// options.threads (0: no limit) and at most the processors this process may
+// run on, which are only asked for when more than one thread would pay.
 int ThreadsFor(std::uint64_t work, const FastChainOptions& options) {
   const auto worth = static_cast<int>(std::sqrt(static_cast<double>(work / kThreadCost)));
   if (worth <= 1 || options.threads == 1) return 1;
-  static const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const int limit = options.threads > 0 ? options.threads : processors;
-  return std::min(limit, worth);
+  const int limit = std::min(worth, platform::UsableProcessors());
+  return options.threads > 0 ? std::min(options.threads, limit) : limit;
 }
 
 bool X87IsDefault() {
   return (ReadX87ControlWord() & kX87PrecisionAndRounding) == kX87Extended;
 }
 
+// The chain's fixed steps: N, CA and C, with omega's cosine and sine for C.
+ChainSteps FixedChainSteps(const GeometryConstants& c) {
+  const StoredCosineSine n = StoredCosineAndSine(c.thetaN);
+  const StoredCosineSine ca = StoredCosineAndSine(c.thetaCA);
+  const StoredCosineSine cc = StoredCosineAndSine(c.thetaC);
+  const StoredCosineSine omega = StoredCosineAndSine(c.omega);
+  ChainSteps steps{};
+  steps.kinds[0] = {kBondN, n.cosine, n.sine};
+  steps.kinds[1] = {kBondCA, ca.cosine, ca.sine};
+  steps.kinds[2] = {kBondC, cc.cosine, cc.sine};
+  steps.omega = {omega.cosine, omega.sine};
+  return steps;
+}
+
+void Report(const CarryJob& job, int workers, const FastChainOptions& options) {
+  if (options.redoneSteps != nullptr) *options.redoneSteps = job.redone.load();
+  if (options.workersStarted != nullptr) *options.workersStarted = workers;
+}
+
 }  // namespace
 
 double RoundToRealInDoubles(double d) {
-  return RoundToReal(d);
+  return fast_chain::RoundToReal(d);
 }
 
-bool Avx2Available() {
-  static const bool available = __builtin_cpu_supports("avx2");
-  return available;
+bool KernelAvailable(FastKernel kernel) {
+  return ProcessorHas(kernel);
+}
+
+FastKernel ChosenKernel(FastKernel requested) {
+  return KernelFor(requested);
 }
 
 void CarryAtoms(Real* x, Real* y, Real* z, const int* firstStep, std::size_t count,
                 const std::vector<ChainStep>& steps, const FastChainOptions& options) {
-  std::vector<StepValues> values;
-  values.reserve(steps.size());
-  for (const ChainStep& step : steps) values.push_back(ValuesOf(step));
-  if (options.redoneSteps != nullptr) *options.redoneSteps = 0;
-  if (!X87IsDefault() || !StepsAreRegular(values)) {
+  CarryJob job;
+  Report(job, 0, options);
+  const bool regular = std::all_of(steps.begin(), steps.end(), [](const ChainStep& p) {
+    return fast_chain::IsRegular(p.bondLength);
+  });
+  if (!X87IsDefault() || !regular) {
     // The reference arithmetic itself, atom by atom.
     for (std::size_t i = 0; i < count; ++i) {
       for (std::size_t s = static_cast<std::size_t>(std::max(0, firstStep[i])); s < steps.size();
@@ -819,23 +529,30 @@ void CarryAtoms(Real* x, Real* y, Real* z, const int* firstStep, std::size_t cou
     }
     return;
   }
+  std::vector<FixedStep> fixed;
+  std::vector<TorsionValues> torsions;
+  fixed.reserve(steps.size());
+  torsions.reserve(steps.size());
+  for (const ChainStep& p : steps) {
+    fixed.push_back({p.bondLength, p.ca, p.sa});
+    torsions.push_back({p.ct, p.st});
+  }
   std::vector<int> first(firstStep, firstStep + count);
   std::uint64_t work = 0;
   for (int& f : first) {
     f = std::clamp(f, 0, static_cast<int>(steps.size()));
     work += steps.size() - static_cast<std::size_t>(f);
   }
-  CarryJob job;
   job.x = x;
   job.y = y;
   job.z = z;
   job.firstStep = first.data();
   job.count = count;
-  job.steps = &values;
+  job.listed = {fixed.data(), torsions.data(), static_cast<int>(steps.size())};
   job.guard = options.guardRoundings;
-  job.avx2 = UseAvx2(options.kernel);
-  Run(job, ThreadsFor(work, options));
-  if (options.redoneSteps != nullptr) *options.redoneSteps = job.redone.load();
+  job.kernel = &KernelCode(KernelFor(options.kernel));
+  const int workers = Run(job, ThreadsFor(work, options));
+  Report(job, workers, options);
 }
 
 void PlaceChainFast(const FastChainOptions& options) {
@@ -843,7 +560,8 @@ void PlaceChainFast(const FastChainOptions& options) {
   program.atomCount = 0;
   const int residues = program.residueCount;
   program.SizeTablesFor(residues);
-  if (options.redoneSteps != nullptr) *options.redoneSteps = 0;
+  CarryJob job;
+  Report(job, 0, options);
   if (residues < 1) return;
   if (!X87IsDefault()) {
     PlaceChainPlain();
@@ -860,22 +578,10 @@ void PlaceChainFast(const FastChainOptions& options) {
   }
 
   // The steps, but for the torsions' cosines and sines (the first phase).
-  const GeometryConstants& c = program.constants;
-  const StoredCosineSine n = StoredCosineAndSine(c.thetaN);
-  const StoredCosineSine ca = StoredCosineAndSine(c.thetaCA);
-  const StoredCosineSine cc = StoredCosineAndSine(c.thetaC);
-  const StoredCosineSine omega = StoredCosineAndSine(c.omega);
-  const double nCos = n.cosine, nSin = n.sine;
-  const double caCos = ca.cosine, caSin = ca.sine;
-  const double cCos = cc.cosine, cSin = cc.sine;
-  const double omegaCos = omega.cosine, omegaSin = omega.sine;
-  const auto stepCount = static_cast<std::size_t>(3 * residues);
-  std::vector<StepValues> steps(stepCount);
-  for (std::size_t s = 0; s < stepCount; s += 3) {
-    steps[s] = {kBondN, nCos, nSin, 0, 0};
-    steps[s + 1] = {kBondCA, caCos, caSin, 0, 0};
-    steps[s + 2] = {kBondC, cCos, cSin, omegaCos, omegaSin};
-  }
+  ChainSteps steps = FixedChainSteps(program.constants);
+  std::vector<TorsionValues> torsions(static_cast<std::size_t>(2 * residues));
+  steps.torsions = torsions.data();
+  steps.count = 3 * residues;
 
   // The atoms where they are created, and the step that first moves each.
   AtomTable& atoms = program.atomTable;
@@ -895,20 +601,20 @@ void PlaceChainFast(const FastChainOptions& options) {
   const auto r = static_cast<std::uint64_t>(residues);
   const std::uint64_t work = 6 * r * r + kTrigCost * r;
 
-  CarryJob job;
   job.x = atoms.x.data() + 1;
   job.y = atoms.y.data() + 1;
   job.z = atoms.z.data() + 1;
   job.firstStep = firstStep.data();
   job.count = atomCount;
-  job.steps = &steps;
+  job.chain = &steps;
   job.guard = options.guardRoundings;
-  job.avx2 = UseAvx2(options.kernel);
+  job.kernel = &KernelCode(KernelFor(options.kernel));
   job.residues = program.residueTable.data();
+  job.torsions = torsions.data();
   job.residueCount = residues;
-  Run(job, ThreadsFor(work, options));
+  const int workers = Run(job, ThreadsFor(work, options));
   program.atomCount = static_cast<Int16>(atomCount);
-  if (options.redoneSteps != nullptr) *options.redoneSteps = job.redone.load();
+  Report(job, workers, options);
 }
 
 }  // namespace pepchain

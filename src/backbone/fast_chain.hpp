@@ -24,22 +24,28 @@ struct ChainStep {
   Real bondLength, ca, sa, ct, st;
 };
 
+// The kernels, one per instruction set. A kernel the processor lacks gives
+// the best one it has below it.
 enum class FastKernel {
-  kAuto,      // AVX2 where the processor has it, else the portable kernel
-  kPortable,  // double precision without AVX2 (any x86-64)
-  kAvx2,      // AVX2 (the portable kernel where the processor lacks it)
+  kAuto,      // the best the processor has
+  kPortable,  // SSE2 (any x86-64)
+  kAvx2,      // AVX2
+  kAvx512,    // AVX-512F
 };
 
 struct FastChainOptions {
   FastKernel kernel = FastKernel::kAuto;
-  // Threads to use at most: 0 means as many as the processor has. Threads are
-  // only started for chains long enough to pay for them; 1 never starts one.
+  // Threads to use at most: 0 means one per processor the process may run on
+  // (never more than those in any case). Threads are only started for chains
+  // long enough to pay for them; 1 never starts one.
   int threads = 0;
   // Whether lanes whose double result could round differently are done again
   // on the extended path. Only tests switch it off, to show what it catches.
   bool guardRoundings = true;
   // When set, receives how many atom steps were done again on the extended path.
   std::uint64_t* redoneSteps = nullptr;
+  // When set, receives how many worker threads were started (besides the caller's).
+  int* workersStarted = nullptr;
 };
 
 // The fast path's store to a Real, in doubles: RN24(d), to nearest with ties
@@ -47,14 +53,18 @@ struct FastChainOptions {
 // significant bits (so 0 and every Real). 1 + 2^-24 -> 1; 1 + 3 * 2^-24 -> 1 + 2^-22.
 double RoundToRealInDoubles(double d);
 
-// Whether this processor (and its operating system) runs AVX2 code.
-bool Avx2Available();
+// Whether this processor (and its operating system) runs the kernel's code;
+// kAuto and kPortable always. ChosenKernel gives the kernel a request runs:
+// kAuto -> kAvx512 on a processor with AVX-512F.
+bool KernelAvailable(FastKernel kernel);
+FastKernel ChosenKernel(FastKernel requested);
 
 // Carries `count` atoms through the steps: atom i starts at (x[i], y[i], z[i])
 // and is moved by steps[firstStep[i]], steps[firstStep[i] + 1], ... up to the
 // last step, each move exactly the five assignments of MoveAtomsPlain. The
 // atoms may be in any order; threads are used as for a chain of as many atom
-// steps. Example: one atom at the origin, firstStep 0, one step of bond 1.32
+// steps (and never more threads than processors the process may run on).
+// Example: one atom at the origin, firstStep 0, one step of bond 1.32
 // moves it to the plain loop's (x, y, z) for that step.
 void CarryAtoms(Real* x, Real* y, Real* z, const int* firstStep, std::size_t count,
                 const std::vector<ChainStep>& steps, const FastChainOptions& options = {});
