@@ -1,12 +1,16 @@
 // The AVX-512 kernel of the fast placement: kVectors vectors of 8 atoms,
 // interleaved. This file alone is compiled for AVX-512F, and runs only where
 // the processor has it. Why it is exact: the top of fast_chain.cpp.
-// GCC 12's AVX-512 intrinsics start some results from a deliberately
-// undefined vector, which its own uninitialized-use warning then reports.
+// GCC's AVX-512 intrinsics start some results from a deliberately undefined
+// vector, which its own uninitialized-use warning then reports.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #include "backbone/fast_chain_kernel.hpp"
 
