@@ -332,12 +332,16 @@ class ComputeEnvironment {
 // ---------------------------------------------------------------------------
 // Sharing the work out.
 
-// Starting and joining a worker thread costs about as much as this many atom
-// steps (some 40 microseconds here: a thread is started by the caller, one
-// after the other). With W atom steps of work, T threads take about
-// W / T + kThreadCost * T, least at T = sqrt(W / kThreadCost): so no thread
-// is started below 4 * kThreadCost atom steps (some 100 residues).
-constexpr std::uint64_t kThreadCost = 20'000;
+// Starting and joining a worker thread costs some 20 microseconds here (a
+// thread is started by the caller, one after the other): about as many atom
+// steps as a kernel does in that time, C. With W atom steps of work, T
+// threads take about W / T + C * T, least at T = sqrt(W / C): so no thread is
+// started below 4 C atom steps (some 100 to 150 residues).
+std::uint64_t ThreadCostInSteps(const Kernel& kernel) {
+  if (&kernel == &fast_chain::kAvx512Kernel) return 36'000;  // 0.55 ns an atom step
+  if (&kernel == &fast_chain::kAvx2Kernel) return 18'000;    // 1.1 ns
+  return 8'000;                                              // 2.4 ns
+}
 // A residue's four cosines and sines cost about as much as this many atom steps.
 constexpr std::uint64_t kTrigCost = 250;
 // Residues per piece of the cosine-and-sine work.
@@ -467,8 +471,9 @@ int Run(CarryJob& job, int threads) {
 // The threads for `work` atom steps: as many as pay for themselves, at most
 // options.threads (0: no limit) and at most the processors this process may
 // run on, which are only asked for when more than one thread would pay.
-int ThreadsFor(std::uint64_t work, const FastChainOptions& options) {
-  const auto worth = static_cast<int>(std::sqrt(static_cast<double>(work / kThreadCost)));
+int ThreadsFor(std::uint64_t work, const Kernel& kernel, const FastChainOptions& options) {
+  const auto worth =
+      static_cast<int>(std::sqrt(static_cast<double>(work / ThreadCostInSteps(kernel))));
   if (worth <= 1 || options.threads == 1) return 1;
   const int limit = std::min(worth, platform::UsableProcessors());
   return options.threads > 0 ? std::min(options.threads, limit) : limit;
@@ -551,7 +556,7 @@ void CarryAtoms(Real* x, Real* y, Real* z, const int* firstStep, std::size_t cou
   job.listed = {fixed.data(), torsions.data(), static_cast<int>(steps.size())};
   job.guard = options.guardRoundings;
   job.kernel = &KernelCode(KernelFor(options.kernel));
-  const int workers = Run(job, ThreadsFor(work, options));
+  const int workers = Run(job, ThreadsFor(work, *job.kernel, options));
   Report(job, workers, options);
 }
 
@@ -612,7 +617,7 @@ void PlaceChainFast(const FastChainOptions& options) {
   job.residues = program.residueTable.data();
   job.torsions = torsions.data();
   job.residueCount = residues;
-  const int workers = Run(job, ThreadsFor(work, options));
+  const int workers = Run(job, ThreadsFor(work, *job.kernel, options));
   program.atomCount = static_cast<Int16>(atomCount);
   Report(job, workers, options);
 }
