@@ -83,7 +83,7 @@ def check_mkdssp(path, count, helix, workdir):
     failures = []
     if totals.split()[:2] != [str(count), "1"]:
         failures.append(f"mkdssp counts residues and chains as {totals.split()[:2]}")
-    start = next(i for i, l in enumerate(lines) if l.startswith("  #  RESIDUE")) + 1
+    start = next((i + 1 for i, l in enumerate(lines) if l.startswith("  #  RESIDUE")), len(lines))
     states = {int(l[5:10]): l[16] for l in lines[start:] if l[13] != "!"}
     return failures + check_states(states, count, helix)
 
