@@ -173,7 +173,7 @@ class PosixFileSystem final : public FileSystem {
     // O_EXCL makes the name ours; the suffix only has to make a clash unlikely.
     static constexpr char kLetters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::uint64_t state =
+    static std::uint64_t state =
         static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15u ^
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     for (int attempt = 0; attempt < 100; ++attempt) {
