@@ -6,7 +6,10 @@ per model, for MODELS (default 1000) 18-residue model files, on one core.
     one per model:  printf '%s\\n' m*.mod | taskset -c 0 xargs -n1 pepchain-batch -d out
 
 Each way runs REPEATS times (default 3) into a fresh output directory; the
-best wall time counts. Every output is checked against the first call's, so
+best wall time counts. Both are measured on a memory file system (/dev/shm,
+when there is one), where the figures are the program's own, and in the
+temporary directory, usually on a disk, where every model's file is also put
+on the disk before it is renamed, at the same cost both ways. Every output is checked against the first call's, so
 both ways did the same work. Prints figures only; never fails on them (exit
 status 0 unless a run itself failed).
 
@@ -53,13 +56,8 @@ def outputs(directory):
     return result
 
 
-def main():
-    if len(sys.argv) < 2:
-        raise SystemExit(__doc__)
-    binary = os.path.abspath(sys.argv[1])
-    count = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
-    repeats = int(sys.argv[3]) if len(sys.argv) > 3 else 3
-    with tempfile.TemporaryDirectory() as workdir:
+def measure(binary, count, repeats, parent):
+    with tempfile.TemporaryDirectory(dir=parent) as workdir:
         names = [f"m{k:04d}.mod" for k in range(count)]
         for k, name in enumerate(names):
             with open(os.path.join(workdir, name), "w", newline="") as f:
@@ -85,13 +83,29 @@ def main():
                 elif written != reference:
                     raise SystemExit(f"{way}: the outputs differ from the first run's")
                 best[way] = min(best[way], elapsed)
+    return best
+
+
+def main():
+    if len(sys.argv) < 2:
+        raise SystemExit(__doc__)
+    binary = os.path.abspath(sys.argv[1])
+    count = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
+    repeats = int(sys.argv[3]) if len(sys.argv) > 3 else 3
+    places = []
+    if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK):
+        places.append(("memory file system (/dev/shm)", "/dev/shm"))
+    places.append((f"temporary directory ({tempfile.gettempdir()})", None))
 
     print(f"pepchain-batch, {count} models of 18 residues, one core, best of {repeats}:")
-    for way, seconds in best.items():
-        print(f"  {way:14s} {seconds:8.3f} s  {count / seconds:10.0f} models/s  "
-              f"{seconds / count * 1e6:8.1f} us/model")
-    print(f"  one call is {best['one per model'] / best['one call']:.1f} times the rate of "
-          f"one process per model")
+    for title, parent in places:
+        best = measure(binary, count, repeats, parent)
+        print(f"  in the {title}:")
+        for way, seconds in best.items():
+            print(f"    {way:14s} {seconds:8.3f} s  {count / seconds:10.0f} models/s  "
+                  f"{seconds / count * 1e6:8.1f} us/model")
+        print(f"    one call is {best['one per model'] / best['one call']:.1f} times the rate of "
+              f"one process per model")
 
 
 if __name__ == "__main__":
