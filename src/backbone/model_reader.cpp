@@ -18,9 +18,6 @@ using namespace textio;
 
 constexpr int kModelChannel = kModelFileNumber;
 
-// The largest residue count: four atoms each must fit the 16-bit atom serial.
-constexpr int kLargestResidueCount = 8191;
-
 template <typename Variable>
 void ReadItem(int line, Variable& variable) {
   SetStatementLine(line);

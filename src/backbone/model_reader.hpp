@@ -10,6 +10,9 @@ namespace pepchain {
 // The model file's file number.
 inline constexpr int kModelFileNumber = 2;
 
+// The largest residue count: four atoms each must fit the 16-bit atom serial.
+inline constexpr int kLargestResidueCount = 8191;
+
 // Asks for the model file's name, opens it, reads its items (printing
 // "WRONG FILE" on the console for a wrong marker) and closes it.
 void ReadModelFile();

@@ -38,7 +38,6 @@ constexpr int kLabelLine = 645;
 constexpr int kPhiLine = 650;
 constexpr int kPsiLine = 652;
 constexpr int kCoordinateLine = 2638;
-constexpr int kLargestResidueCount = 8191;
 
 platform::FileSystem& Files() {
   return *platform::Current().files;
