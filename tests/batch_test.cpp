@@ -469,6 +469,27 @@ TEST(Batch, CoordinatesAreThoseOfPepchain) {
   }
 }
 
+// A link as OUTPUT stays a link: the file it leads to is replaced, in its own
+// directory. A device is written as it is.
+TEST(Batch, LinksAndDevicesAreNotReplaced) {
+  const std::string directory = MakeTempDirectory();
+  WriteFileBytes(directory + "/m.mod", kOne);
+  std::filesystem::create_directory(directory + "/real");
+  WriteFileBytes(directory + "/real/o.pdb", "old");
+  std::filesystem::create_symlink("real/o.pdb", directory + "/link.pdb");
+  const BatchRun viaLink = RunBatch(directory, {"m.mod", "link.pdb"});
+  EXPECT_EQ(viaLink.exitStatus, 0) << viaLink.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(directory + "/link.pdb"));
+  EXPECT_EQ(ReadFileBytes(directory + "/real/o.pdb"), Fixture("one.pdb"));
+  EXPECT_EQ(FilesUnder(directory), (std::vector<std::string>{"link.pdb", "m.mod", "real/o.pdb"}));
+
+  const BatchRun toDevice = RunBatch(directory, {"m.mod", "/dev/null"});
+  EXPECT_EQ(toDevice.exitStatus, 0) << toDevice.err;
+  EXPECT_EQ(toDevice.out, "m.mod\t3.494035\n");
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  RemoveTree(directory);
+}
+
 // ---------------------------------------------------------------------------
 // Failures of the medium and of permissions: OUTPUT keeps its bytes and no
 // temporary file stays.

@@ -155,12 +155,14 @@ void WriteOutput(const ModelJob& job) {
     return;
   }
 
-  const platform::NodeInfo node = Files().KindOf(job.output);
+  // A symbolic link stays: the file it leads to is the one replaced.
+  const std::string target = Files().LinkTarget(job.output);
+  const platform::NodeInfo node = Files().KindOf(target);
   if (node.kind == platform::NodeKind::kDirectory) throw HostFailure{EISDIR};
   if (node.kind == platform::NodeKind::kCharacterDevice ||
       node.kind == platform::NodeKind::kOther) {
     // A device or a pipe is written as it is: there is no file to replace.
-    const platform::HostResult opened = Files().OpenForWriting(job.output);
+    const platform::HostResult opened = Files().OpenForWriting(target);
     if (opened.error != 0) throw HostFailure{opened.error};
     OpenOutputOnHandle(opened.value, true);
     WriteAndFlush(job.format);
@@ -170,21 +172,20 @@ void WriteOutput(const ModelJob& job) {
   // An existing file that this user may not write is kept, as an open for
   // writing would keep it.
   if (node.kind == platform::NodeKind::kFile) {
-    if (const int refused = Files().WriteAccess(job.output); refused != 0) {
+    if (const int refused = Files().WriteAccess(target); refused != 0) {
       throw HostFailure{refused};
     }
   }
 
   std::string temporary;
-  const platform::HostResult created =
-      Files().CreateTemporaryFile(DirectoryOf(job.output), temporary);
+  const platform::HostResult created = Files().CreateTemporaryFile(DirectoryOf(target), temporary);
   if (created.error != 0) throw HostFailure{created.error};
   try {
     OpenOutputOnHandle(created.value, true);
     WriteAndFlush(job.format);
     if (const int failed = Files().SyncFile(created.value); failed != 0) throw HostFailure{failed};
     textio::CloseFile(kCoordinateFileNumber);
-    if (const int failed = Files().Rename(temporary, job.output); failed != 0) {
+    if (const int failed = Files().Rename(temporary, target); failed != 0) {
       throw HostFailure{failed};
     }
   } catch (...) {

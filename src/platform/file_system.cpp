@@ -13,6 +13,10 @@ HostResult FileSystem::CreateTemporaryFile(const std::string& /*directory*/, std
   return {0, ENOSYS};
 }
 
+std::string FileSystem::LinkTarget(const std::string& path) {
+  return path;
+}
+
 int FileSystem::WriteAccess(const std::string& /*path*/) {
   return ENOSYS;
 }

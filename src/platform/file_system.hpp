@@ -74,6 +74,10 @@ class FileSystem {
   // renamed or removed, the newest temporary file is also removed when a
   // terminating signal (interrupt, hang-up, termination) ends the process.
   virtual HostResult CreateTemporaryFile(const std::string& directory, std::string& path);
+  // The path of the file that `path` names through symbolic links
+  // ("/home/ana/out.pdb" for a link to it), or `path` itself when it is no
+  // link or the link leads nowhere.
+  virtual std::string LinkTarget(const std::string& path);
   // 0 when this process may write the existing file at `path`, else the
   // host's code (EACCES for a read-only file, ENOENT when there is none).
   virtual int WriteAccess(const std::string& path);

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/platform.hpp"
@@ -198,6 +199,16 @@ class PosixFileSystem final : public FileSystem {
       if (::fsync(static_cast<int>(handle)) == 0) return 0;
       if (errno != EINTR) return errno;
     }
+  }
+
+  std::string LinkTarget(const std::string& path) override {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return path;
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
   }
 
   int WriteAccess(const std::string& path) override {

@@ -62,7 +62,7 @@ std::vector<std::string> FilesUnder(const std::string& directory) {
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
     if (!entry.is_directory()) {
-      files.push_back(std::filesystem::relative(entry.path(), directory).string());
+      files.push_back(entry.path().lexically_relative(directory).string());
     }
   }
   std::sort(files.begin(), files.end());
