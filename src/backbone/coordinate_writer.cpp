@@ -45,7 +45,7 @@ namespace {
 
 using namespace textio;
 
-constexpr int kCoordinateChannel = 3;
+constexpr int kCoordinateChannel = kCoordinateFileNumber;
 
 // The record formats; the wide ones from serial or residue number 1000 on.
 constexpr std::string_view kSerialFormat = "ATOM    ### \\ \\";
@@ -156,16 +156,22 @@ void WriteCoordinateFile() {
   SetStatementLine(2615);
   OpenFile("O", kCoordinateChannel, program.fileName);
 
+  WriteCoordinates(WantsMmCif(FindChannel(kCoordinateChannel)) ? CoordinateFormat::kMmCif
+                                                               : CoordinateFormat::kPdbRecords);
+
+  SetStatementLine(2650);
+  CloseFile(kCoordinateChannel);
+}
+
+void WriteCoordinates(CoordinateFormat format) {
+  ProgramData& program = Program();
   const int atoms = 4 * program.residueCount;
   program.SizeTablesFor(program.residueCount);
-  if (WantsMmCif(FindChannel(kCoordinateChannel))) {
+  if (format == CoordinateFormat::kMmCif) {
     WriteMmCif(atoms);
   } else {
     WritePdbRecords(atoms);
   }
-
-  SetStatementLine(2650);
-  CloseFile(kCoordinateChannel);
 }
 
 }  // namespace pepchain
