@@ -66,10 +66,10 @@ std::string ReadItemText(ItemByteSource& source);
 inline constexpr std::size_t kExaminedCharacters = 255;
 
 // The part of an item text that ConvertNumber can examine, in a fixed space:
-// the leading blanks (tab, line feed; a space never stands inside an item)
-// are skipped, then at most the two characters of a prefix ("&H") and the
-// examined characters after it are kept; the rest is only counted.
-// ConvertNumber(text) and ConvertNumber(examined.Kept()) give the same.
+// the leading blanks (space, tab, line feed) are skipped, then at most the two
+// characters of a prefix ("&H") and the examined characters after it are
+// kept; the rest is only counted. ConvertNumber(text) and
+// ConvertNumber(examined.Kept()) give the same.
 //   "\n\n12" -> kept "12", length 4;  300 digits -> kept the first 257.
 class ExaminedText {
  public:
@@ -77,7 +77,7 @@ class ExaminedText {
 
   void Append(char c) {
     ++length_;
-    if (keptCount_ == 0 && (c == '\t' || c == '\n')) return;
+    if (keptCount_ == 0 && (c == ' ' || c == '\t' || c == '\n')) return;
     if (keptCount_ < kCapacity) kept_[keptCount_++] = c;
   }
   std::string_view Kept() const { return {kept_, keptCount_}; }
