@@ -8,6 +8,13 @@
 // double and only then to a Real. A correctly rounding library conversion
 // gives another Real for some inputs (a value just off a midpoint between two
 // Reals lands on it in the double and then rounds to even).
+//
+// A statement's item is taken in one of two ways, with the same result: an
+// item that lies whole in the channel's buffer, with its delimiters, is found
+// there and converted in place (a plain decimal such as "-57.5" by a one-pass
+// scan to the same M and k); any other item is read byte by byte, keeping
+// only the part the conversion examines, so that an item of any length takes
+// a fixed space.
 #include "textio/file_items.hpp"
 
 #include <algorithm>
