@@ -438,6 +438,39 @@ const BatchCase kCommandLines[] = {
 INSTANTIATE_TEST_SUITE_P(CommandLines, BatchTest, ::testing::ValuesIn(kCommandLines),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A lone line feed reads as CR LF wherever the reader's blocks end, also
+// after a block that ends in a carriage return: each model gives the result
+// and the file of its CR LF twin.
+TEST(Batch, LoneLineFeedsReadAsCrLfAcrossBlocks) {
+  std::string firstBlock(512, ' ');  // "2", blanks, and a carriage return as its last byte
+  firstBlock.front() = '2';
+  firstBlock.back() = '\r';
+  std::string secondLineLong(510, ' ');  // "2" CR LF, then blanks up to a block's end
+  secondLineLong.replace(0, 3, "2\r\n");
+  const std::string models[] = {
+      firstBlock + "1,\n3\n1,-57,-47\n",
+      firstBlock + "1\n3,1,-57,\n-47\n",
+      secondLineLong + "1\r3\n\n1,-57,-47\n",
+  };
+  for (const std::string& lf : models) {
+    const std::string directory = MakeTempDirectory();
+    std::string crlf;
+    for (std::size_t i = 0; i < lf.size(); ++i) {
+      if (lf[i] == '\n' && (i == 0 || lf[i - 1] != '\r')) crlf += '\r';
+      crlf += lf[i];
+    }
+    WriteFileBytes(directory + "/lf.mod", lf);
+    WriteFileBytes(directory + "/crlf.mod", crlf);
+    const BatchRun fromLf = RunBatch(directory, {"lf.mod", "lf.pdb"});
+    const BatchRun fromCrLf = RunBatch(directory, {"crlf.mod", "crlf.pdb"});
+    EXPECT_EQ(fromLf.exitStatus, fromCrLf.exitStatus);
+    EXPECT_EQ(fromLf.out.substr(fromLf.out.find('\t')),
+              fromCrLf.out.substr(fromCrLf.out.find('\t')));
+    EXPECT_EQ(ReadFileBytes(directory + "/lf.pdb"), ReadFileBytes(directory + "/crlf.pdb"));
+    RemoveTree(directory);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The bytes pepchain writes, whatever the name asks for: records and mmCIF.
 

@@ -434,7 +434,9 @@ Variable ReadStatementNumber() {
   if (channel.kind == ChannelKind::kDiskFile && channel.readPosition == channel.inputCount) {
     PeekDataByte(channel);  // refills the buffer, or meets the end of the data
   }
-  if (channel.kind == ChannelKind::kDiskFile && channel.dataLeft &&
+  // A channel whose lone line feeds end lines hands out bytes that differ
+  // from its buffer's, so it is read byte by byte.
+  if (channel.kind == ChannelKind::kDiskFile && channel.dataLeft && !channel.lineFeedEndsLine &&
       channel.readPosition < channel.inputCount) {
     const std::string_view block(channel.inputBuffer + channel.readPosition,
                                  channel.inputCount - channel.readPosition);
