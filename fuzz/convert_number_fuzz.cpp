@@ -3,10 +3,16 @@
 // The first input byte chooses what the rest is:
 //   0: the data of a channel, read item by item until the end of the data
 //      (bit 3 of the byte: a named device), each item converted to both types;
-//   1: an item text, converted to both types;
+//      the whole item text, the examined part the program keeps and an item
+//      found within a block of the data must all give the same;
+//   1: an item text, converted to both types, whole, as the examined part and
+//      by the plain-decimal conversion;
 //   2: a decimal number built from the bytes, compared with a correctly
 //      rounding library conversion: the system's roundings may differ from it,
 //      but never by more than one Real.
+// With bit 4 set, the rest of the input for 0 and 1 is a list of runs, a
+// count byte c and a byte repeated 1 + 4c times, so that long runs of blanks,
+// line feeds and null bytes (beyond the 255 examined characters) come up.
 // Built outside the project's CMake, from the repository's top directory:
 //   clang++ -std=c++20 -O1 -g -ffp-contract=off -fno-fast-math \
 //     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Isrc \
@@ -20,7 +26,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "textio/errors.hpp"
@@ -31,8 +39,13 @@ namespace {
 using pepchain::Int16;
 using pepchain::Real;
 using pepchain::textio::ConvertNumber;
+using pepchain::textio::ConvertPlainDecimal;
+using pepchain::textio::ExaminedText;
+using pepchain::textio::FindItemInBlock;
 using pepchain::textio::ItemByteSource;
+using pepchain::textio::ItemInBlock;
 using pepchain::textio::kEndOfData;
+using pepchain::textio::ReadExaminedText;
 using pepchain::textio::ReadItemText;
 using pepchain::textio::RunTimeError;
 
@@ -66,21 +79,53 @@ struct Converted {
   bool ok = false;
   int error = 0;
   double value = 0;
+
+  bool operator==(const Converted& other) const {
+    return ok == other.ok && error == other.error &&
+           std::memcmp(&value, &other.value, sizeof value) == 0;
+  }
 };
 
 template <typename Variable>
-Converted Convert(const std::string& text) {
+Converted Convert(std::string_view text) {
   try {
     const Variable v = ConvertNumber<Variable>(text);
     return {true, 0, static_cast<double>(v)};
   } catch (const RunTimeError& e) {
-    if (e.number != 6 && e.number != 13) Fail("unexpected error number", text);
+    if (e.number != 6 && e.number != 13) Fail("unexpected error number", std::string(text));
     return {false, e.number, 0};
   }
 }
 
+// The examined part of a text, as the item reader keeps it.
+ExaminedText Examined(std::string_view text) {
+  ExaminedText examined;
+  for (char c : text) examined.Append(c);
+  return examined;
+}
+
+// The examined part and, where it applies, the plain-decimal conversion give
+// what the whole text gives.
+template <typename Variable>
+void CompareShortcuts(const std::string& text, const ExaminedText& examined) {
+  const Converted whole = Convert<Variable>(text);
+  if (Convert<Variable>(examined.Kept()) != whole) Fail("examined part converts otherwise", text);
+  if (examined.length() != text.size()) Fail("examined length differs", text);
+  try {
+    const std::optional<Variable> plain = ConvertPlainDecimal<Variable>(text);
+    if (plain && !(whole.ok && whole.value == static_cast<double>(*plain) &&
+                   std::signbit(whole.value) == std::signbit(static_cast<double>(*plain)))) {
+      Fail("plain decimal converts otherwise", text);
+    }
+  } catch (const RunTimeError& e) {
+    if (whole.ok || whole.error != e.number) Fail("plain decimal raises otherwise", text);
+  }
+}
+
 // Both conversions of one text, and how they must agree.
-void ConvertBoth(const std::string& text) {
+void ConvertBoth(const std::string& text, const ExaminedText& examined) {
+  CompareShortcuts<Real>(text, examined);
+  CompareShortcuts<Int16>(text, examined);
   const Converted real = Convert<Real>(text);
   const Converted int16 = Convert<Int16>(text);
   if (real.ok && !std::isfinite(real.value)) Fail("Real not finite", text);
@@ -94,32 +139,69 @@ void ConvertBoth(const std::string& text) {
   if (int16.ok && !real.ok && real.error == 6) Fail("Int16 fits but Real overflows", text);
 }
 
-void ReadChannel(const std::uint8_t* data, std::size_t size, bool named) {
-  BytesSource source(data, size, named);
+// An item found within a block from `position` on, cut after `length` bytes
+// of the data, must be the item the byte reader reads there.
+void CheckItemInBlock(const std::string& data, std::size_t position, std::size_t length,
+                      const std::string& text, std::size_t consumed) {
+  const std::optional<ItemInBlock> item =
+      FindItemInBlock(std::string_view(data).substr(position, length));
+  if (!item) return;
+  if (item->text != text) Fail("item in block has another text", data);
+  if (item->consumed != consumed) Fail("item in block takes other bytes", data);
+}
+
+void ReadChannel(const std::string& data, bool named) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
+  const std::size_t size = data.size();
+  BytesSource source(bytes, size, named);
+  BytesSource kept(bytes, size, named);  // read by the bounded reader
   for (std::size_t reads = 0; reads <= size; ++reads) {
     const std::size_t before = source.position();
     std::string text;
     try {
       text = ReadItemText(source);
     } catch (const RunTimeError& e) {
-      if (e.number != 62) Fail("unexpected read error", std::string(data, data + size));
+      if (e.number != 62) Fail("unexpected read error", data);
       // Only spaces were left.
       for (std::size_t i = before; i < size; ++i) {
-        if (data[i] != ' ')
-          Fail("end of data reported before the end", std::string(data, data + size));
+        if (data[i] != ' ') Fail("end of data reported before the end", data);
       }
-      if (source.position() != size)
-        Fail("end of data not consumed", std::string(data, data + size));
+      if (source.position() != size) Fail("end of data not consumed", data);
+      try {
+        ReadExaminedText(kept);
+        Fail("bounded reader finds an item after the end", data);
+      } catch (const RunTimeError& keptError) {
+        if (keptError.number != 62) Fail("bounded reader raises otherwise", data);
+      }
+      if (FindItemInBlock(std::string_view(data).substr(before)))
+        Fail("item in block at the end", data);
       return;
     }
-    if (source.position() == before)
-      Fail("a read consumed nothing", std::string(data, data + size));
+    if (source.position() == before) Fail("a read consumed nothing", data);
     for (char c : text) {
       if (c == '\0' || c == '\r' || c == ',' || c == ' ') Fail("delimiter inside an item", text);
     }
-    ConvertBoth(text);
+    const ExaminedText examined = ReadExaminedText(kept);
+    if (kept.position() != source.position()) Fail("bounded reader takes other bytes", data);
+    const std::size_t consumed = source.position() - before;
+    if (!named) {
+      // The block as the channel holds it, and cut anywhere (the item may go
+      // on after the cut).
+      CheckItemInBlock(data, before, size - before, text, consumed);
+      CheckItemInBlock(data, before, (before * 7 + size) % (size - before + 1), text, consumed);
+    }
+    ConvertBoth(text, examined);
   }
-  Fail("more reads than bytes", std::string(data, data + size));
+  Fail("more reads than bytes", data);
+}
+
+// Mode bit 4: the input as runs of (count c, byte), each byte 1 + 4c times.
+std::string ExpandRuns(const std::uint8_t* data, std::size_t size) {
+  std::string expanded;
+  for (std::size_t i = 0; i + 1 < size && expanded.size() < (1u << 16); i += 2) {
+    expanded.append(1 + 4 * std::size_t{data[i]}, static_cast<char>(data[i + 1]));
+  }
+  return expanded;
 }
 
 // Reals in the order of their values, one step per Real (infinity one step
@@ -164,12 +246,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t mode = data[0];
   ++data;
   --size;
+  const std::string rest =
+      (mode & 16) != 0 ? ExpandRuns(data, size) : std::string(data, data + size);
   switch (mode % 3) {
     case 0:
-      ReadChannel(data, size, (mode & 8) != 0);
+      ReadChannel(rest, (mode & 8) != 0);
       break;
     case 1:
-      ConvertBoth(std::string(data, data + size));
+      ConvertBoth(rest, Examined(rest));
       break;
     default:
       CompareWithLibrary(data, size);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -228,6 +229,63 @@ TEST(ConvertNumberTest, Int16Cases) {
     const Outcome got = Convert<Int16>(c.text);
     EXPECT_EQ(got.error, c.error) << "text \"" << c.text << "\"";
     EXPECT_EQ(got.value, c.value) << "text \"" << c.text << "\"";
+  }
+}
+
+// The plain-decimal conversion gives ConvertNumber's value, bit for bit, and
+// declines every other text.
+TEST(ConvertPlainDecimalTest, SameValueOrDeclined) {
+  const std::vector<std::string> plain = {"",
+                                          "0",
+                                          "-0",
+                                          "+0",
+                                          "-",
+                                          ".",
+                                          "-.5",
+                                          "2",
+                                          "-57",
+                                          "-47.0",
+                                          "130",
+                                          "0.05",
+                                          "000123.4500",
+                                          "123456789012345678",
+                                          "0.00000000000000001",
+                                          "9684.48974609374",
+                                          "1.00000005960464",
+                                          "16777217.00000000",
+                                          "32767",
+                                          "-32768",
+                                          "32767.5",
+                                          "40000",
+                                          "3.5",
+                                          "-2.5"};
+  for (const std::string& text : plain) {
+    const bool hasSign = !text.empty() && (text[0] == '-' || text[0] == '+');
+    for (const std::string& signed_text : {text, hasSign ? text : "-" + text}) {
+      const Outcome real = Convert<Real>(signed_text);
+      const Outcome int16 = Convert<Int16>(signed_text);
+      try {
+        const std::optional<Real> r = ConvertPlainDecimal<Real>(signed_text);
+        ASSERT_TRUE(r.has_value()) << signed_text;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(*r),
+                  std::bit_cast<std::uint32_t>(static_cast<float>(real.value)))
+            << signed_text;
+      } catch (const RunTimeError& e) {
+        ADD_FAILURE() << signed_text << " raised " << e.number;
+      }
+      try {
+        const std::optional<Int16> i = ConvertPlainDecimal<Int16>(signed_text);
+        if (!i) continue;
+        EXPECT_EQ(int16.error, 0) << signed_text;
+        EXPECT_EQ(*i, int16.value) << signed_text;
+      } catch (const RunTimeError& e) {
+        EXPECT_EQ(e.number, int16.error) << signed_text;
+      }
+    }
+  }
+  for (const char* text : {"1e3", "1234567890123456789", "1.2.3", " 5", "5 ", "5%", "5!", "&H10",
+                           "1\t2", "12abc", "+-1", "0000000000000000001"}) {
+    EXPECT_FALSE(ConvertPlainDecimal<Real>(text).has_value()) << text;
   }
 }
 
@@ -470,6 +528,42 @@ TEST(ConvertNumberTest, RandomDecimalsFollowTheReference) {
     const Outcome got = Convert<Real>(text);
     ASSERT_EQ(got.error, 0) << text;
     ASSERT_EQ(static_cast<float>(got.value), expected) << text;
+  }
+}
+
+// Plain decimals as a model file writes them, with up to 18 digits, leading
+// zeros and a point anywhere: the plain-decimal conversion against the
+// reference.
+TEST(ConvertPlainDecimalTest, RandomPlainDecimalsFollowTheReference) {
+  std::mt19937_64 random(20261224);
+  std::uniform_int_distribution<int> digitCount(1, 18);
+  std::uniform_int_distribution<int> digit(0, 9);
+  for (int i = 0; i < 20000; ++i) {
+    const int n = digitCount(random);
+    std::string digits;
+    const int zeros = digit(random) < 3 ? digit(random) % (n + 1) : 0;
+    for (int j = 0; j < n; ++j) digits += static_cast<char>('0' + (j < zeros ? 0 : digit(random)));
+    const int point = static_cast<int>(random() % static_cast<unsigned>(n + 2)) - 1;  // -1: none
+    std::string text = point < 0 ? digits : digits.substr(0, point) + "." + digits.substr(point);
+    const bool negative = random() % 2 != 0;
+    if (negative) text = "-" + text;
+
+    // M: the significant digits filled up to 18; k from the point.
+    const std::size_t first = digits.find_first_not_of('0');
+    const std::optional<Real> got = ConvertPlainDecimal<Real>(text);
+    ASSERT_TRUE(got.has_value()) << text;
+    if (first == std::string::npos) {
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(*got), 0u) << text;
+      continue;
+    }
+    std::string mDigits = digits.substr(first);
+    const int q = point < 0 ? n : point;
+    const int k = q - static_cast<int>(first) - 18;
+    mDigits.append(18 - mDigits.size(), '0');
+    const float expected = ReferenceReal(std::stoull(mDigits), k);
+    if (!(expected >= FLT_MIN)) continue;  // the reference covers normal Reals only
+    ASSERT_EQ(*got, negative ? -expected : expected) << text;
+    ASSERT_EQ(*got, static_cast<float>(Convert<Real>(text).value)) << text;
   }
 }
 

@@ -3,7 +3,6 @@
 #include "backbone/coordinate_writer.hpp"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <sstream>
@@ -66,32 +65,42 @@ std::string LastLine(const std::string& transcript) {
 // so the last block is written at the close. With the file limited to k
 // blocks, the write-out of block k + 1 fails. A full block is written out
 // when the next byte arrives, so that write-out comes with byte 512(k+1) + 1,
-// whose column in its record names the statement.
+// whose column in its record names the statement. As mmCIF the same chain
+// takes 24 blocks and 428 bytes, through the same channel; every line of it
+// is a statement of line 2635.
 TEST(CoordinateWriter, DiskFullReportsTheStatementThatFilledTheBuffer) {
   const std::string model = Model(32, -57, -47);
-  const Outcome full = RunWriter(model, "out.pdb");
-  ASSERT_EQ(full.file.size(), 17u * 512u);
+  const Outcome pdb = RunWriter(model, "out.pdb");
+  ASSERT_EQ(pdb.file.size(), 17u * 512u);
+  const Outcome cif = RunWriter(model, "out.cif");
+  ASSERT_EQ(cif.file.size(), 24u * 512u + 428u);
   struct Case {
+    const Outcome& full;
+    const char* name;
     int blocks;
     int line;
     const char* offset;
   };
   const Case cases[] = {
-      {1, 2635, "0676"},   // byte 1025: column 5 of record 16, the serial
-      {2, 2638, "06C4"},   // byte 1537: column 41 of record 23, a coordinate
-      {10, 2645, "06F1"},  // byte 5633: column 57 of record 83, "  1.00  0.00"
-      {16, 2650, "071A"},  // the 17th block, written at the close
+      {pdb, "out.pdb", 1, 2635, "0676"},   // byte 1025: column 5 of record 16, the serial
+      {pdb, "out.pdb", 2, 2638, "06C4"},   // byte 1537: column 41 of record 23, a coordinate
+      {pdb, "out.pdb", 10, 2645, "06F1"},  // byte 5633: column 57 of record 83, "  1.00  0.00"
+      {pdb, "out.pdb", 16, 2650, "071A"},  // the 17th block, written at the close
+      {cif, "out.cif", 1, 2635, "0676"},   // in the header
+      {cif, "out.cif", 12, 2635, "0676"},  // in the atom rows
+      {cif, "out.cif", 24, 2650, "071A"},  // the 25th block, written at the close
   };
   for (const Case& c : cases) {
     RunOptions options;
     options.fileSizeLimit = 512L * c.blocks;
-    const Outcome limited = RunWriter(model, "out.pdb", options);
+    const Outcome limited = RunWriter(model, c.name, options);
     EXPECT_EQ(limited.exitStatus, 0);
     EXPECT_EQ(LastLine(limited.transcript), "Disk full in line " + std::to_string(c.line) +
                                                 " of module PEPCHAIN at address ????:" + c.offset)
-        << c.blocks << " blocks";
+        << c.name << ", " << c.blocks << " blocks";
     // Every block before the failed one stays; the failed one is lost.
-    EXPECT_EQ(limited.file, full.file.substr(0, 512u * c.blocks)) << c.blocks << " blocks";
+    EXPECT_EQ(limited.file, c.full.file.substr(0, 512u * c.blocks))
+        << c.name << ", " << c.blocks << " blocks";
   }
 }
 
@@ -186,9 +195,9 @@ TEST(CoordinateWriter, RecordsBeforeAnOverflowStay) {
 
 TEST(CoordinateWriter, MmCifForAnOutputNamedCif) {
   const Outcome none = RunWriter(Model(0, 0, 0), "empty.cif");
-  EXPECT_EQ(none.file, "data_pepchain\r\n#\r\n");
+  EXPECT_EQ(none.file, "data_pepchain\r\n#\r\n_entry.id pepchain\r\n#\r\n");
   const Outcome one = RunWriter(Model(1, -57, -47), "one.cif");
-  EXPECT_EQ(one.file.substr(0, 33), "data_pepchain\r\n#\r\nloop_\r\n_atom_si");
+  EXPECT_EQ(one.file.substr(0, 38), "data_pepchain\r\n#\r\n_entry.id pepchain\r\n");
   EXPECT_NE(
       one.file.find("\r\n_atom_site.pdbx_PDB_model_num\r\n"
                     "ATOM 1 N N . GLY A 1 1 ? -1.051 -2.220 -0.085 1.00 0.00 ? 1 GLY A N 1\r\n"
@@ -204,6 +213,12 @@ TEST(CoordinateWriter, MmCifForAnOutputNamedCif) {
   EXPECT_NE(helix.file.find("\r\nATOM 3200 O O . GLY A 1 800 ? 0.000 1.016 0.711 1.00 0.00 ? 800 "
                             "GLY A O 1\r\n#\r\n"),
             std::string::npos);
+  // Every line, the text field of the sequence included, ends with CR LF.
+  for (std::size_t at = helix.file.find('\n'); at != std::string::npos;
+       at = helix.file.find('\n', at + 1)) {
+    ASSERT_TRUE(at > 0 && helix.file[at - 1] == '\r') << "byte " << at;
+  }
+  EXPECT_EQ(helix.file.find("\r\r"), std::string::npos);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,108 @@ TEST(ReadItemTextTest, ModelItemsConverted) {
   EXPECT_EQ(ConvertNumber<Real>(ReadItemText(source)), -47.0f);
   EXPECT_EQ(ConvertNumber<Real>(ReadItemText(source)), 0.0f);  // the blank line
   EXPECT_THROW(ReadItemText(source), RunTimeError);
+}
+
+// Long items: the reader keeps only what the conversion examines, and the
+// value is the one of the whole text.
+struct LongItemCase {
+  const char* name;
+  std::string data;
+  double value;  // of the first item, as a Real
+  std::string rest;
+};
+
+const std::vector<LongItemCase> kLongItemCases = {
+    // Leading line feeds and tabs are skipped, however many.
+    {"line feeds first", std::string(100000, '\n') + "12\r\n5", 12, "5"},
+    {"tabs first", std::string(3000, '\t') + "-7.5,5", -7.5, "5"},
+    {"line feed and carriage return pairs",
+     [] {
+       std::string d;
+       for (int i = 0; i < 20000; ++i) d += "\n\r";
+       return d + "8\r\n5";
+     }(),
+     8, "5"},
+    // Null bytes are dropped before anything counts.
+    {"null bytes inside", "1" + std::string(100000, '\0') + "2,5", 12, "5"},
+    // Inside the number blanks count as examined characters: the 255th after
+    // the 2 is the last one looked at.
+    {"digit beyond the examined", "2" + std::string(300, '\n') + "3,5", 2, "5"},
+    {"digit at the last examined", "2" + std::string(253, '\n') + "3,5", 23, "5"},
+    {"zeros up to the last examined", std::string(254, '0') + "7,5", 7, "5"},
+    {"zeros beyond the examined", std::string(255, '0') + "7,5", 0, "5"},
+    {"hexadecimal digit at the last examined", "&H" + std::string(254, '0') + "1F,5", 1, "5"},
+    {"hexadecimal digits beyond the examined", "&H" + std::string(400, '0') + "1F,5", 0, "5"},
+};
+
+TEST(ReadItemTextTest, LongItemsKeepOnlyTheExaminedPart) {
+  for (const LongItemCase& c : kLongItemCases) {
+    StringSource wholeSource(c.data);
+    const std::string whole = ReadItemText(wholeSource);
+    StringSource keptSource(c.data);
+    const ExaminedText examined = ReadExaminedText(keptSource);
+    EXPECT_LE(examined.Kept().size(), ExaminedText::kCapacity) << c.name;
+    EXPECT_EQ(examined.length(), whole.size()) << c.name;
+    EXPECT_EQ(keptSource.Rest(), c.rest) << c.name;
+    EXPECT_EQ(wholeSource.Rest(), c.rest) << c.name;
+    EXPECT_EQ(ConvertNumber<Real>(examined.Kept()), static_cast<Real>(c.value)) << c.name;
+    EXPECT_EQ(ConvertNumber<Real>(whole), static_cast<Real>(c.value)) << c.name;
+  }
+}
+
+// An item found within a block: the text and the bytes taken when the block
+// settles them, nothing when the byte after the block could change them.
+struct BlockCase {
+  std::string block;
+  std::optional<std::string> text;  // nullopt: the byte reader must read it
+  std::size_t consumed;
+};
+
+const std::vector<BlockCase> kBlockCases = {
+    {"-57,-47\r\n", "-57", 4},
+    {"-47\r\n1", "-47", 5},
+    {"-47\r1", "-47", 4},  // a carriage return alone, the next byte stays
+    {"  12 , 3", "12", 6},
+    {"12   \r\nX", "12", 7},
+    {"12  X", "12", 4},  // after the spaces another byte stays
+    {"12 \n", "12", 3},
+    {"12 \x1a", "12", 3},  // so does a Ctrl-Z, where a disk file's data ends
+    {",5", "", 1},
+    {"\r\n", "", 2},
+    {"1\t2,", "1\t2", 4},
+    {"&HFF%,", "&HFF%", 6},
+    // The delimiter or the byte after it lies beyond the block.
+    {"-47", std::nullopt, 0},
+    {"-47\r", std::nullopt, 0},
+    {"12  ", std::nullopt, 0},
+    {"12 \r", std::nullopt, 0},
+    {"   ", std::nullopt, 0},
+    {"", std::nullopt, 0},
+    // Bytes that the byte reader drops, keeps across a line or ends the data
+    // at.
+    {"2\n3,", std::nullopt, 0},
+    {std::string("1\0"
+                 "2,",
+                 4),
+     std::nullopt, 0},
+    {"1\x1a,", std::nullopt, 0},
+    {"\x1a", std::nullopt, 0},
+};
+
+TEST(FindItemInBlockTest, TextAndBytesTaken) {
+  for (const BlockCase& c : kBlockCases) {
+    const std::optional<ItemInBlock> item = FindItemInBlock(c.block);
+    ASSERT_EQ(item.has_value(), c.text.has_value()) << "block \"" << c.block << "\"";
+    if (!item) continue;
+    EXPECT_EQ(item->text, *c.text) << "block \"" << c.block << "\"";
+    EXPECT_EQ(item->consumed, c.consumed) << "block \"" << c.block << "\"";
+    // The byte reader agrees, whatever follows the block.
+    for (const char* after : {"", "\n", " ", ",", "\r"}) {
+      StringSource source(c.block + after);
+      EXPECT_EQ(ReadItemText(source), *c.text) << "block \"" << c.block << "\"";
+      EXPECT_EQ(source.Rest(), c.block.substr(c.consumed) + after) << "block \"" << c.block << "\"";
+    }
+  }
 }
 
 int ErrorOf(void (*statement)()) {

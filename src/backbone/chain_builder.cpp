@@ -119,6 +119,11 @@ void AppendCarbonylOxygen() {
 }
 
 void ReportEndToEndDistance() {
+  PrintItem(PrintValue::Text("DISTANCE:"), Separator::kNothing);
+  PrintItem(PrintValue::Number(EndToEndDistance()), Separator::kLineEnd);
+}
+
+Real EndToEndDistance() {
   ProgramData& program = Program();
   const AtomTable& atoms = program.atomTable;
   const auto k = static_cast<std::size_t>(program.atomCount);
@@ -127,9 +132,7 @@ void ReportEndToEndDistance() {
   const Real dz = StoreReal(static_cast<Extended>(atoms.z[1]) - atoms.z[k]);
   const Real d2 = StoreReal(static_cast<Extended>(dx) * dx + static_cast<Extended>(dy) * dy +
                             static_cast<Extended>(dz) * dz);
-  PrintItem(PrintValue::Text("DISTANCE:"), Separator::kNothing);
-  PrintItem(PrintValue::Number(StoreReal(std::sqrt(static_cast<Extended>(d2)))),
-            Separator::kLineEnd);
+  return StoreReal(std::sqrt(static_cast<Extended>(d2)));
 }
 
 void PlaceChainPlain() {
@@ -170,10 +173,14 @@ void BuildChainFast(const FastChainOptions& options) {
 }
 
 void BuildChain() {
+  BuildChainWith([] { PlaceChain(); });
+}
+
+void PlaceChain() {
 #if defined(PEPCHAIN_PLAIN_BUILDER) && PEPCHAIN_PLAIN_BUILDER
-  BuildChainPlain();
+  PlaceChainPlain();
 #else
-  BuildChainFast(FastChainOptions{});
+  PlaceChainFast(FastChainOptions{});
 #endif
 }
 

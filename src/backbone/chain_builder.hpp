@@ -12,8 +12,8 @@
 // build with PEPCHAIN_PLAIN_BUILDER).
 #pragma once
 
-#include "textio/arithmetic.hpp"
 #include "backbone/fast_chain.hpp"
+#include "textio/arithmetic.hpp"
 
 namespace pepchain {
 
@@ -37,8 +37,16 @@ void PlaceAtom(Real bondLength, Real angle, Real torsion);
 // Appends the current residue's O at (0, 1.01575, 0.71123).
 void AppendCarbonylOxygen();
 
+// The residue loop of BuildChain without its console text: fills the atom
+// table and atomCount (the fast path, or the plain loop in a build with
+// PEPCHAIN_PLAIN_BUILDER).
+void PlaceChain();
+
 // Prints "DISTANCE:" and the distance from the first to the last atom.
 void ReportEndToEndDistance();
+// That distance, as ReportEndToEndDistance prints it: from atoms 1 and
+// atomCount (entries 1 and 0, both at the origin, for an empty chain).
+Real EndToEndDistance();
 
 // The bond lengths of the three placement steps and the O position.
 inline constexpr Real kBondN = 1.32f;

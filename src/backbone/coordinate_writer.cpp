@@ -6,7 +6,8 @@
 // are the same), and a coordinate that "####.###" cannot hold ends the run
 // with "Overflow" before any byte of its record is written, rather than
 // writing a record with the overflow mark. An output name whose extension is
-// CIF gets the chain as PDBx/mmCIF instead, which has no column limits.
+// CIF gets the chain as PDBx/mmCIF instead (mmcif_writer.hpp), which has no
+// column limits.
 //
 // Record layout (66 characters, then CR LF):
 //   columns  1-4   "ATOM"
@@ -28,6 +29,7 @@
 #include <cmath>
 #include <string>
 
+#include "backbone/mmcif_writer.hpp"
 #include "backbone/program_data.hpp"
 #include "textio/channel_print.hpp"
 #include "textio/channels.hpp"
@@ -43,7 +45,7 @@ namespace {
 
 using namespace textio;
 
-constexpr int kCoordinateChannel = 3;
+constexpr int kCoordinateChannel = kCoordinateFileNumber;
 
 // The record formats; the wide ones from serial or residue number 1000 on.
 constexpr std::string_view kSerialFormat = "ATOM    ### \\ \\";
@@ -64,7 +66,7 @@ Real ResidueNumberOfAtom(int i) {
   return StoreReal(std::floor(static_cast<Extended>(i - 1) / 4) + 1);
 }
 
-// The field a coordinate is laid into, and a wide one for mmCIF text.
+// The field a coordinate is laid into.
 FieldSpec CoordinateField(int intPositions) {
   FieldSpec spec;
   spec.kind = FieldSpec::Kind::kNumeric;
@@ -140,58 +142,6 @@ bool WantsMmCif(const FileChannel* channel) {
   return dot != std::string::npos && component.substr(dot + 1) == "CIF";
 }
 
-void WriteLine(const std::string& line) {
-  SelectOutputChannel(kCoordinateChannel);
-  PrintItem(PrintValue::Text(line), Separator::kLineEnd);
-}
-
-// A coordinate as mmCIF text: the digits and rounding of "####.###", with as
-// many integer digits as the value needs and no leading blanks.
-std::string CifCoordinate(Real value) {
-  const FieldText field = FormatNumericField(PrintValue::Number(value), CoordinateField(12));
-  const std::string_view text = field.View();
-  return std::string(text.substr(text.find_first_not_of(' ')));
-}
-
-std::string WholeNumberText(Real value) {
-  return std::to_string(static_cast<long>(value));  // residue numbers are whole and small
-}
-
-void WriteMmCif(int atoms) {
-  static constexpr const char* kColumns[] = {"group_PDB",         "id",
-                                             "type_symbol",       "label_atom_id",
-                                             "label_alt_id",      "label_comp_id",
-                                             "label_asym_id",     "label_entity_id",
-                                             "label_seq_id",      "pdbx_PDB_ins_code",
-                                             "Cartn_x",           "Cartn_y",
-                                             "Cartn_z",           "occupancy",
-                                             "B_iso_or_equiv",    "pdbx_formal_charge",
-                                             "auth_seq_id",       "auth_comp_id",
-                                             "auth_asym_id",      "auth_atom_id",
-                                             "pdbx_PDB_model_num"};
-  const AtomTable& table = Program().atomTable;
-  SetStatementLine(2635);
-  WriteLine("data_pepchain");
-  if (atoms >= 1) {
-    WriteLine("#");
-    WriteLine("loop_");
-    for (const char* column : kColumns) WriteLine(std::string("_atom_site.") + column);
-  }
-  for (int i = 1; i <= atoms; ++i) {
-    const auto index = static_cast<std::size_t>(i);
-    std::string atomName = table.name[index];
-    atomName.erase(0, atomName.find_first_not_of(' '));
-    atomName.erase(atomName.find_last_not_of(' ') + 1);
-    const std::string residue = WholeNumberText(ResidueNumberOfAtom(i));
-    std::string row = "ATOM " + std::to_string(i) + " " + atomName.substr(0, 1) + " " + atomName +
-                      " . GLY A 1 " + residue + " ? " + CifCoordinate(table.x[index]) + " " +
-                      CifCoordinate(table.y[index]) + " " + CifCoordinate(table.z[index]) +
-                      " 1.00 0.00 ? " + residue + " GLY A " + atomName + " 1";
-    WriteLine(row);
-  }
-  WriteLine("#");
-}
-
 }  // namespace
 
 void WriteCoordinateFile() {
@@ -206,16 +156,22 @@ void WriteCoordinateFile() {
   SetStatementLine(2615);
   OpenFile("O", kCoordinateChannel, program.fileName);
 
+  WriteCoordinates(WantsMmCif(FindChannel(kCoordinateChannel)) ? CoordinateFormat::kMmCif
+                                                               : CoordinateFormat::kPdbRecords);
+
+  SetStatementLine(2650);
+  CloseFile(kCoordinateChannel);
+}
+
+void WriteCoordinates(CoordinateFormat format) {
+  ProgramData& program = Program();
   const int atoms = 4 * program.residueCount;
   program.SizeTablesFor(program.residueCount);
-  if (WantsMmCif(FindChannel(kCoordinateChannel))) {
+  if (format == CoordinateFormat::kMmCif) {
     WriteMmCif(atoms);
   } else {
     WritePdbRecords(atoms);
   }
-
-  SetStatementLine(2650);
-  CloseFile(kCoordinateChannel);
 }
 
 }  // namespace pepchain

@@ -4,6 +4,19 @@
 
 namespace pepchain {
 
+// The coordinate file's file number.
+inline constexpr int kCoordinateFileNumber = 3;
+
+// Asks for the output name, opens it, writes the atoms (mmCIF when the name's
+// extension is CIF, records otherwise) and closes it.
 void WriteCoordinateFile();
+
+enum class CoordinateFormat { kPdbRecords, kMmCif };
+
+// Writes the atoms of the atom table, 4 * residueCount of them, on the
+// channel open for output on kCoordinateFileNumber, which stays open. The
+// records raise 6 in line 2638 for a coordinate beyond "####.###", before
+// any byte of its record; write-outs raise the channel's errors.
+void WriteCoordinates(CoordinateFormat format);
 
 }  // namespace pepchain

@@ -16,10 +16,7 @@ namespace {
 
 using namespace textio;
 
-constexpr int kModelChannel = 2;
-
-// The largest residue count: four atoms each must fit the 16-bit atom serial.
-constexpr int kLargestResidueCount = 8191;
+constexpr int kModelChannel = kModelFileNumber;
 
 template <typename Variable>
 void ReadItem(int line, Variable& variable) {
@@ -29,10 +26,16 @@ void ReadItem(int line, Variable& variable) {
   EndStatement();
 }
 
-void CheckMarker(int line, Real expected) {
+void CheckMarker(int line, Real expected, ModelReading& reading, int itemPosition) {
   Real marker = 0;
   ReadItem(line, marker);
-  if (marker != expected) PrintItem(PrintValue::Text("WRONG FILE"), Separator::kLineEnd);
+  if (marker == expected) return;
+  reading.wrongMarkers.push_back(itemPosition);
+  if (reading.reportWrongMarker != nullptr) reading.reportWrongMarker(itemPosition);
+}
+
+void PrintWrongFile(int /*itemPosition*/) {
+  PrintItem(PrintValue::Text("WRONG FILE"), Separator::kLineEnd);
 }
 
 }  // namespace
@@ -48,14 +51,28 @@ void ReadModelFile() {
   SetStatementLine(620);
   OpenFile("I", kModelChannel, program.fileName);
 
-  CheckMarker(630, 2);
+  ModelReading reading;
+  reading.reportWrongMarker = PrintWrongFile;
+  ReadModelItems(reading);
+
+  SetStatementLine(660);
+  CloseFile(kModelChannel);
+}
+
+void ReadModelItems(ModelReading& reading) {
+  ProgramData& program = Program();
+  reading.residue = 0;
+  reading.wrongMarkers.clear();
+
+  CheckMarker(630, 2, reading, 1);
   ReadItem(635, program.residueCount);
   if (program.residueCount > kLargestResidueCount) RaiseError(6);
   program.SizeTablesFor(program.residueCount);
-  CheckMarker(638, 3);
+  CheckMarker(638, 3, reading, 3);
 
   const int count = program.residueCount;
   for (int i = 1; i <= count; ++i) {
+    reading.residue = i;
     ResidueEntry& residue = program.residueTable[static_cast<std::size_t>(i)];
     ReadItem(645, residue.label);
     Real torsion = 0;
@@ -64,9 +81,6 @@ void ReadModelFile() {
     ReadItem(652, torsion);
     residue.psiRadians = DegreesToRadians(torsion, program.constants.pi);
   }
-
-  SetStatementLine(660);
-  CloseFile(kModelChannel);
 }
 
 }  // namespace pepchain

@@ -3,8 +3,35 @@
 // stored as radians) into the residue table.
 #pragma once
 
+#include <vector>
+
 namespace pepchain {
 
+// The model file's file number.
+inline constexpr int kModelFileNumber = 2;
+
+// The largest residue count: four atoms each must fit the 16-bit atom serial.
+inline constexpr int kLargestResidueCount = 8191;
+
+// Asks for the model file's name, opens it, reads its items (printing
+// "WRONG FILE" on the console for a wrong marker) and closes it.
 void ReadModelFile();
+
+// What ReadModelItems tells its caller while it reads.
+struct ModelReading {
+  // Called for a wrong marker, with its item position (1 or 3), when read.
+  void (*reportWrongMarker)(int itemPosition) = nullptr;
+  // The item positions of the wrong markers read so far.
+  std::vector<int> wrongMarkers;
+  // The residue whose record is being read: 1 to residueCount, 0 before.
+  int residue = 0;
+};
+
+// Reads the items of the model file open for input on kModelFileNumber into
+// residueCount and the residue table, one statement per item; the channel
+// stays open. Raises the item errors (62, 6, 13) in the item's line (630,
+// 635, 638, then 645, 650, 652 per residue) and 6 in line 635 for a count
+// above 8191.
+void ReadModelItems(ModelReading& reading);
 
 }  // namespace pepchain

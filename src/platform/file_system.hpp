@@ -64,6 +64,30 @@ class FileSystem {
   virtual int Truncate(long handle) = 0;
   // Returns 0 or the host's error code; the handle is released either way.
   virtual int Close(long handle) = 0;
+
+  // For writing a file whole or not at all: a new empty file with a name of
+  // its own in `directory` ("/home/ana/.pepchain-batch.k3Xz9q"), opened for
+  // writing only, with ordinary permissions; `path` receives its name. Then
+  // the bytes go to disk (SyncFile), the file is renamed over the target
+  // (Rename), or removed after a failure (RemoveFile). Each returns 0 or the
+  // host's error code; hosts without them refuse with ENOSYS. Until it is
+  // renamed or removed, the newest temporary file is also removed when a
+  // terminating signal (interrupt, hang-up, termination) ends the process.
+  virtual HostResult CreateTemporaryFile(const std::string& directory, std::string& path);
+  // The path of the file that `path` names through symbolic links
+  // ("/home/ana/out.pdb" for a link to it), or `path` itself when it is no
+  // link or the link leads nowhere.
+  virtual std::string LinkTarget(const std::string& path);
+  // 0 when this process may write the existing file at `path`, else the
+  // host's code (EACCES for a read-only file, ENOENT when there is none).
+  virtual int WriteAccess(const std::string& path);
+  virtual int SyncFile(long handle);
+  // Replaces `to` by `from` in one step: `to` is either the old file or the new one.
+  virtual int Rename(const std::string& from, const std::string& to);
+  virtual int RemoveFile(const std::string& path);
 };
+
+// The host's own text for one of its error codes: ENOENT -> "No such file or directory".
+std::string HostErrorText(int hostError);
 
 }  // namespace pepchain::platform

@@ -11,6 +11,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/platform.hpp"
 
@@ -30,6 +36,38 @@ HostResult OpenRetrying(const std::string& path, int flags) {
     if (fd >= 0) return {fd, 0};
     if (errno != EINTR) return {0, errno};
   }
+}
+
+// The temporary file that a terminating signal removes: its path in a fixed
+// buffer, so that the handler calls nothing but unlink.
+char pendingTemporary[4096];
+volatile std::sig_atomic_t temporaryPending = 0;
+
+extern "C" void RemovePendingTemporary(int signalNumber) {
+  if (temporaryPending != 0) ::unlink(pendingTemporary);
+  std::signal(signalNumber, SIG_DFL);
+  std::raise(signalNumber);
+}
+
+void KeepPendingTemporary(const std::string& path) {
+  static bool handlersInstalled = false;
+  if (!handlersInstalled) {
+    handlersInstalled = true;
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+      // A signal the process was told to ignore (nohup) stays ignored.
+      if (std::signal(signalNumber, RemovePendingTemporary) == SIG_IGN) {
+        std::signal(signalNumber, SIG_IGN);
+      }
+    }
+  }
+  temporaryPending = 0;
+  if (path.size() >= sizeof pendingTemporary) return;
+  std::memcpy(pendingTemporary, path.c_str(), path.size() + 1);
+  temporaryPending = 1;
+}
+
+void ForgetPendingTemporary(const std::string& path) {
+  if (temporaryPending != 0 && path == pendingTemporary) temporaryPending = 0;
 }
 
 class PosixFileSystem final : public FileSystem {
@@ -130,6 +168,62 @@ class PosixFileSystem final : public FileSystem {
     // must not be retried on this host.
     if (::close(static_cast<int>(handle)) == 0 || errno == EINTR) return 0;
     return errno;
+  }
+
+  HostResult CreateTemporaryFile(const std::string& directory, std::string& path) override {
+    // O_EXCL makes the name ours; the suffix only has to make a clash unlikely.
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::uint64_t state =
+        static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15u ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      path = directory + "/.pepchain-batch.";
+      for (int i = 0; i < 6; ++i) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        path += kLetters[(state >> 33) % (sizeof kLetters - 1)];
+      }
+      const HostResult created = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL);
+      if (created.error == 0) KeepPendingTemporary(path);
+      if (created.error != EEXIST) {
+        if (created.error != 0) path.clear();
+        return created;
+      }
+    }
+    path.clear();
+    return {0, EEXIST};
+  }
+
+  int SyncFile(long handle) override {
+    for (;;) {
+      if (::fsync(static_cast<int>(handle)) == 0) return 0;
+      if (errno != EINTR) return errno;
+    }
+  }
+
+  std::string LinkTarget(const std::string& path) override {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return path;
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+  }
+
+  int WriteAccess(const std::string& path) override {
+    return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
+  }
+
+  int Rename(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) return errno;
+    ForgetPendingTemporary(from);
+    return 0;
+  }
+
+  int RemoveFile(const std::string& path) override {
+    ForgetPendingTemporary(path);
+    return ::unlink(path.c_str()) == 0 ? 0 : errno;
   }
 };
 

@@ -145,7 +145,7 @@ FileChannel& CreateChannel(int number, ChannelMode mode, ChannelKind kind, long 
 // returned as a run-time error (0 when none).
 int ReleaseChannel(int number) {
   std::unique_ptr<FileChannel> channel = std::move(openChannels[number]);
-  if (!channel || !HoldsHostHandle(*channel)) return 0;
+  if (!channel || !HoldsHostHandle(*channel) || !channel->closesHandle) return 0;
   const int hostError = Files().Close(channel->handle);
   return hostError == 0 ? 0 : TransferError(hostError, *channel).error;
 }
@@ -371,6 +371,32 @@ void OpenFile(std::string_view modeText, int fileNumber, std::string_view name) 
   }
 }
 
+void OpenChannelOnHandle(int fileNumber, ChannelMode mode, long handle,
+                         const HandleChannelOptions& options) {
+  if (fileNumber < 1 || fileNumber > kLastFileNumber) RaiseError(52);
+  if (openChannels[fileNumber]) RaiseError(55);
+  const bool device = Files().IsCharacterDevice(handle);
+  FileChannel& channel = CreateChannel(
+      fileNumber, mode, device ? ChannelKind::kCharacterDevice : ChannelKind::kDiskFile,
+      options.closesHandle ? handle : -1);
+  channel.handle = handle;
+  channel.closesHandle = options.closesHandle;
+  channel.lineFeedEndsLine = options.lineFeedEndsLine;
+  if (device) channel.bufferSize = 1;
+}
+
+int OpenInputOnHostPath(int fileNumber, const std::string& hostPath,
+                        const HandleChannelOptions& options) {
+  if (fileNumber < 1 || fileNumber > kLastFileNumber) RaiseError(52);
+  if (openChannels[fileNumber]) RaiseError(55);
+  const platform::HostResult opened = Files().OpenForReading(hostPath);
+  if (opened.error != 0) return opened.error;
+  HandleChannelOptions owned = options;
+  owned.closesHandle = true;  // without memory for the channel, the handle is closed
+  OpenChannelOnHandle(fileNumber, ChannelMode::kInput, opened.value, owned);
+  return 0;
+}
+
 FileChannel* FindChannel(int fileNumber) {
   if (fileNumber < 1 || fileNumber > kLastFileNumber) return nullptr;
   return openChannels[fileNumber].get();
@@ -438,6 +464,7 @@ int PeekDataByte(FileChannel& channel) {
     channel.dataLeft = false;
     return -1;
   }
+  if (byte == '\n' && channel.lineFeedEndsLine && !channel.afterCarriageReturn) return '\r';
   return byte;
 }
 
@@ -446,6 +473,14 @@ void ConsumeDataByte(FileChannel& channel) {
   if (channel.kind == ChannelKind::kKeyboard) {
     channel.inputCount = 0;
   } else if (channel.readPosition < channel.inputCount) {
+    if (channel.lineFeedEndsLine) {
+      // The carriage return given before a lone line feed is taken on its own;
+      // the line feed itself comes next.
+      const char byte = channel.inputBuffer[channel.readPosition];
+      const bool givenCarriageReturn = byte == '\n' && !channel.afterCarriageReturn;
+      channel.afterCarriageReturn = givenCarriageReturn || byte == '\r';
+      if (givenCarriageReturn) return;
+    }
     ++channel.readPosition;
   }
 }

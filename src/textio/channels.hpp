@@ -44,6 +44,10 @@ struct FileChannel {
   std::size_t inputCount = 0;
   std::size_t readPosition = 0;
   bool dataLeft = true;
+  // A line feed alone ends a line: the reader sees it as CR LF (a carriage
+  // return is given before it). afterCarriageReturn: the last byte taken was one.
+  bool lineFeedEndsLine = false;
+  bool afterCarriageReturn = false;
 
   // Output.
   char outputBuffer[kBlockSize] = {};
@@ -51,6 +55,10 @@ struct FileChannel {
   bool truncatePending = false;
   std::uint8_t column = 0;
   int lineWidth = 255;
+
+  // Whether closing the channel closes the host handle (not so for standard
+  // input and output lent to a channel).
+  bool closesHandle = true;
 
   // Named devices (kSerialPort, kPrinter, ...) are those of the device table;
   // a character device reached through a file name is not one of them.
@@ -63,6 +71,27 @@ struct FileChannel {
 // "O", either case) gives the mode. Raises the errors of the open-failure
 // tables (52, 53, 54, 55, 64, 67, 68, 70, 75, 76, ...).
 void OpenFile(std::string_view modeText, int fileNumber, std::string_view name);
+
+// How a channel on a host handle treats its handle and its line ends.
+struct HandleChannelOptions {
+  bool closesHandle = true;       // false: the handle stays open (standard input, output)
+  bool lineFeedEndsLine = false;  // input: "2\n3\n" reads as "2\r\n3\r\n"
+};
+
+// Opens a channel under `fileNumber` on a handle the host has opened already
+// (a file opened by its own host path, a temporary file, standard input or
+// output): no name rules, no named devices. A character device gets the
+// 1-byte buffer, anything else 512 bytes; an output channel cuts nothing.
+// Raises 52 for a number outside 1 to 255, 55 when the number is taken
+// (the handle is then left to the caller), 7 without memory.
+void OpenChannelOnHandle(int fileNumber, ChannelMode mode, long handle,
+                         const HandleChannelOptions& options);
+
+// Opens the file at `hostPath`, exactly as given, for input under
+// `fileNumber`. Returns 0, or the host's error code when it cannot be opened
+// (ENOENT, EACCES, EISDIR, ...); then no channel is open.
+int OpenInputOnHostPath(int fileNumber, const std::string& hostPath,
+                        const HandleChannelOptions& options);
 
 // The open channel of that number, or nullptr.
 FileChannel* FindChannel(int fileNumber);

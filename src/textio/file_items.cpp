@@ -8,6 +8,13 @@
 // double and only then to a Real. A correctly rounding library conversion
 // gives another Real for some inputs (a value just off a midpoint between two
 // Reals lands on it in the double and then rounds to even).
+//
+// A statement's item is taken in one of two ways, with the same result: an
+// item that lies whole in the channel's buffer, with its delimiters, is found
+// there and converted in place (a plain decimal such as "-57.5" by a one-pass
+// scan to the same M and k); any other item is read byte by byte, keeping
+// only the part the conversion examines, so that an item of any length takes
+// a fixed space.
 #include "textio/file_items.hpp"
 
 #include <algorithm>
@@ -15,6 +22,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "textio/channels.hpp"
 #include "textio/errors.hpp"
@@ -34,19 +42,76 @@ constexpr int kTypeMismatch = 13;
 
 // A carriage return has been taken: a line feed right after it belongs to the
 // same line end, except on a named device.
-void TakeLineFeedAfterCarriageReturn(ItemByteSource& source) {
+template <typename Source>
+void TakeLineFeedAfterCarriageReturn(Source& source) {
   if (!source.IsNamedDevice() && source.PeekByte() == '\n') source.TakeByte();
 }
 
-void SkipSpaces(ItemByteSource& source) {
+template <typename Source>
+void SkipSpaces(Source& source) {
   while (source.PeekByte() == ' ') source.TakeByte();
 }
 
-// ----- Converting the text -----
+// The item reader of ReadItemText, handing the text's characters to
+// text.Append one by one. Instantiated for the channel source (no virtual
+// calls per byte) and for ItemByteSource.
+template <typename Source, typename Text>
+void ReadItemInto(Source& source, Text& text) {
+  SkipSpaces(source);
+  if (source.PeekByte() == kEndOfData) RaiseError(kInputPastEndOfFile);
 
-// The conversion examines at most this many characters from the start of the
-// number (after the leading blanks and any "&" prefix).
-constexpr std::size_t kExaminedCharacters = 255;
+  bool endedAtSpaceOrEnd = false;
+  bool afterLineFeed = false;
+  for (;;) {
+    const int c = source.PeekByte();
+    if (c == kEndOfData) {
+      endedAtSpaceOrEnd = true;
+      break;
+    }
+    source.TakeByte();
+    if (c == ',') break;
+    if (c == ' ') {
+      endedAtSpaceOrEnd = true;
+      break;
+    }
+    if (c == '\r') {
+      if (afterLineFeed) {  // a line feed and a carriage return inside an item
+        afterLineFeed = false;
+        continue;
+      }
+      TakeLineFeedAfterCarriageReturn(source);
+      break;
+    }
+    afterLineFeed = c == '\n';
+    if (c != 0) text.Append(static_cast<char>(c));
+  }
+
+  if (endedAtSpaceOrEnd) {
+    SkipSpaces(source);
+    const int next = source.PeekByte();
+    if (next == ',') {
+      source.TakeByte();
+    } else if (next == '\r') {
+      source.TakeByte();
+      TakeLineFeedAfterCarriageReturn(source);
+    }
+  }
+}
+
+// Every character of the item text.
+struct WholeText {
+  std::string text;
+  void Append(char c) { text.push_back(c); }
+};
+
+// A byte that may stand in an item found within a block: one that the byte
+// reader would put into the text as it is, and that is not the end of a disk
+// file's data.
+bool IsPlainItemByte(unsigned char c) {
+  return c != ' ' && c != ',' && c != '\r' && c != '\n' && c != 0 && c != 26;
+}
+
+// ----- Converting the text -----
 
 // The first significant digits that make the integer M.
 constexpr int kSignificantDigits = 18;
@@ -113,32 +178,38 @@ double ScaleToDouble(std::uint64_t m, int k) {
   return rounded;
 }
 
-// Walks the examined characters of a decimal number, skipping the blanks
-// (space, tab, line feed, carriage return) wherever they stand.
-class DecimalCursor {
- public:
-  explicit DecimalCursor(std::string_view text) : text_(text) {}
+// The value of a decimal number from its first significant digits (at most
+// 18, `digits` holding their count), the position of the point counted from
+// the first of them (p + e) and the sign: M fills the digits up to 18 with
+// zeros, k = pointPosition - 18. A zero stays positive.
+//   DecimalValue(12345, 5, 3, true) == -123.45 (as a double).
+double DecimalValue(std::uint64_t leadingDigits, int digits, int pointPosition, bool negative) {
+  const std::uint64_t m = leadingDigits * kPowersOfTen[kSignificantDigits - digits];
+  const double value = ScaleToDouble(m, pointPosition - kSignificantDigits);
+  return negative && value != 0 ? -value : value;
+}
 
-  // The next character that is not a blank, 0 at the end of the examined text.
-  char Peek() {
-    while (position_ < text_.size() && IsDecimalBlank(text_[position_])) ++position_;
-    return position_ < text_.size() ? text_[position_] : '\0';
-  }
-  void Take() { ++position_; }
+// The position of the first character from `i` on that is not a blank
+// (space, tab, line feed, carriage return), or text.size().
+std::size_t SkipDecimalBlanks(std::string_view text, std::size_t i) {
+  while (i < text.size() && IsDecimalBlank(text[i])) ++i;
+  return i;
+}
 
- private:
-  std::string_view text_;
-  std::size_t position_ = 0;
-};
+// The character at `i`, 0 at the end of the examined text.
+char CharacterAt(std::string_view text, std::size_t i) {
+  return i < text.size() ? text[i] : '\0';
+}
 
-// Decimal notation: [sign] digits with at most one point [E|D [sign] digits].
+// Decimal notation: [sign] digits with at most one point [E|D [sign] digits],
+// the blanks skipped wherever they stand.
 //   "123.45" -> M = 123450000000000000, p = 3, k = -15.
 ScannedNumber ScanDecimal(std::string_view text) {
-  DecimalCursor cursor(text);
+  std::size_t i = SkipDecimalBlanks(text, 0);
   bool negative = false;
-  if (cursor.Peek() == '+' || cursor.Peek() == '-') {
-    negative = cursor.Peek() == '-';
-    cursor.Take();
+  if (CharacterAt(text, i) == '+' || CharacterAt(text, i) == '-') {
+    negative = text[i] == '-';
+    ++i;
   }
 
   std::uint64_t m = 0;
@@ -146,7 +217,8 @@ ScannedNumber ScanDecimal(std::string_view text) {
   int p = 0;  // digits from the first significant one up to the point
   bool seenSignificant = false;
   bool seenPoint = false;
-  for (char c = cursor.Peek();; c = cursor.Peek()) {
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
     if (IsDigit(c)) {
       if (c != '0' || seenSignificant) {
         seenSignificant = true;
@@ -160,36 +232,36 @@ ScannedNumber ScanDecimal(std::string_view text) {
       }
     } else if (c == '.' && !seenPoint) {
       seenPoint = true;
-    } else {
+    } else if (!IsDecimalBlank(c)) {
       break;
     }
-    cursor.Take();
   }
-  m *= kPowersOfTen[kSignificantDigits - digitsInM];  // fill M up to 18 digits
-
   bool seenExponent = false;
   int e = 0;
-  const char letter = cursor.Peek();
+  const char letter = CharacterAt(text, i);
   if (letter == 'E' || letter == 'e' || letter == 'D' || letter == 'd') {
     seenExponent = true;
-    cursor.Take();
+    i = SkipDecimalBlanks(text, i + 1);
     bool negativeExponent = false;
-    if (cursor.Peek() == '+' || cursor.Peek() == '-') {
-      negativeExponent = cursor.Peek() == '-';
-      cursor.Take();
+    if (CharacterAt(text, i) == '+' || CharacterAt(text, i) == '-') {
+      negativeExponent = text[i] == '-';
+      ++i;
     }
-    for (char c = cursor.Peek(); IsDigit(c); c = cursor.Peek()) {
-      e = std::min(e * 10 + (c - '0'), kLargestWrittenExponent);
-      cursor.Take();
+    for (; i < text.size(); ++i) {
+      const char c = text[i];
+      if (IsDigit(c)) {
+        e = std::min(e * 10 + (c - '0'), kLargestWrittenExponent);
+      } else if (!IsDecimalBlank(c)) {
+        break;
+      }
     }
     if (negativeExponent) e = -e;
   }
 
   ScannedNumber number;
-  number.value = ScaleToDouble(m, e + p - kSignificantDigits);
-  if (negative && number.value != 0) number.value = -number.value;  // zero stays positive
+  number.value = DecimalValue(m, digitsInM, e + p, negative);
   number.writtenAsInteger = !seenPoint && !seenExponent;
-  number.mark = cursor.Peek();
+  number.mark = CharacterAt(text, i);
   return number;
 }
 
@@ -269,6 +341,41 @@ ScannedNumber ScanNumber(std::string_view text) {
   return number;
 }
 
+// The value of a plain decimal text, in one pass: [sign] digits with at most
+// one point, at most 18 digits in all (leading zeros included), nothing else;
+// nullopt for any other text. The same value as ScanDecimal's: with n digits,
+// z of them leading zeros and q before the point, the significant digits are
+// the integer D of all of them, n - z in count, and p = q - z.
+//   "-57" -> -57;  "0.05" -> 0.05 (D = 5, n = 3, z = 2, q = 1);  "1e3" -> nullopt.
+std::optional<double> PlainDecimalValue(std::string_view text) {
+  const char* c = text.data();
+  const char* const end = c + text.size();
+  bool negative = false;
+  if (c != end && (*c == '+' || *c == '-')) {
+    negative = *c == '-';
+    ++c;
+  }
+  std::uint64_t d = 0;
+  int n = 0;
+  int z = 0;
+  int q = -1;  // no point yet
+  for (; c != end; ++c) {
+    const unsigned digit = static_cast<unsigned char>(*c) - unsigned{'0'};
+    if (digit < 10) {
+      d = d * 10 + digit;
+      ++n;
+      if (d == 0) ++z;
+    } else if (*c == '.' && q < 0) {
+      q = n;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (n > kSignificantDigits) return std::nullopt;
+  if (q < 0) q = n;
+  return DecimalValue(d, n - z, q - z, negative);
+}
+
 // The nearest integer, ties to the even one: 2.5 -> 2, 3.5 -> 4, -2.5 -> -2.
 double RoundHalfEven(double value) {
   const double magnitude = std::fabs(value);
@@ -276,6 +383,25 @@ double RoundHalfEven(double value) {
   const double fraction = magnitude - below;  // exact: below is 0 or within a factor 2
   if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0)) below += 1;
   return value < 0 ? -below : below;
+}
+
+// Step 6 of the conversion for a Real: the double rounded to the nearest
+// Real. From 2^128 - 2^103 (halfway past the largest Real, rounding to even
+// away from it) a Real would be infinite: 6. Smaller magnitudes, subnormal
+// ones included, round to the nearest Real.
+Real RealFromDouble(double value) {
+  constexpr double kRoundsToInfinity = 0x1.fffffep+127 + 0x1p+103;
+  if (std::fabs(value) >= kRoundsToInfinity) RaiseError(kOverflow);
+  return static_cast<Real>(value);
+}
+
+// Step 6 for an Int16: the nearest integer, ties to even, within -32768 to
+// 32767, else 6. Integers within range, the only values written for a count,
+// round to themselves.
+Int16 Int16FromDouble(double value) {
+  const double rounded = RoundHalfEven(value);
+  if (rounded < INT16_MIN || rounded > INT16_MAX) RaiseError(kOverflow);
+  return static_cast<Int16>(rounded);
 }
 
 // The channel of the statement in progress.
@@ -299,9 +425,33 @@ class ChannelByteSource final : public ItemByteSource {
   FileChannel& channel_;
 };
 
-std::string ReadStatementItem() {
-  ChannelByteSource source(StatementChannel());
-  return ReadItemText(source);
+// The next item of the statement's channel, converted: taken straight from
+// the channel's buffer when it lies whole in it, otherwise read byte by byte,
+// keeping the examined part only.
+template <typename Variable>
+Variable ReadStatementNumber() {
+  FileChannel& channel = StatementChannel();
+  if (channel.kind == ChannelKind::kDiskFile && channel.readPosition == channel.inputCount) {
+    PeekDataByte(channel);  // refills the buffer, or meets the end of the data
+  }
+  // A channel whose lone line feeds end lines hands out bytes that differ
+  // from its buffer's, so it is read byte by byte.
+  if (channel.kind == ChannelKind::kDiskFile && channel.dataLeft && !channel.lineFeedEndsLine &&
+      channel.readPosition < channel.inputCount) {
+    const std::string_view block(channel.inputBuffer + channel.readPosition,
+                                 channel.inputCount - channel.readPosition);
+    if (const std::optional<ItemInBlock> item = FindItemInBlock(block)) {
+      channel.readPosition += item->consumed;
+      if (const std::optional<Variable> plain = ConvertPlainDecimal<Variable>(item->text)) {
+        return *plain;
+      }
+      return ConvertNumber<Variable>(item->text);
+    }
+  }
+  ChannelByteSource source(channel);
+  ExaminedText text;
+  ReadItemInto(source, text);
+  return ConvertNumber<Variable>(text.Kept());
 }
 
 }  // namespace
@@ -317,75 +467,86 @@ void SelectInputChannel(int fileNumber) {
 }
 
 std::string ReadItemText(ItemByteSource& source) {
-  SkipSpaces(source);
-  if (source.PeekByte() == kEndOfData) RaiseError(kInputPastEndOfFile);
+  WholeText whole;
+  ReadItemInto(source, whole);
+  return std::move(whole.text);
+}
 
-  std::string text;
-  bool endedAtSpaceOrEnd = false;
-  bool afterLineFeed = false;
-  for (;;) {
-    const int c = source.PeekByte();
-    if (c == kEndOfData) {
-      endedAtSpaceOrEnd = true;
-      break;
-    }
-    source.TakeByte();
-    if (c == ',') break;
-    if (c == ' ') {
-      endedAtSpaceOrEnd = true;
-      break;
-    }
-    if (c == '\r') {
-      if (afterLineFeed) {  // a line feed and a carriage return inside an item
-        afterLineFeed = false;
-        continue;
-      }
-      TakeLineFeedAfterCarriageReturn(source);
-      break;
-    }
-    afterLineFeed = c == '\n';
-    if (c != 0) text.push_back(static_cast<char>(c));
-  }
-
-  if (endedAtSpaceOrEnd) {
-    SkipSpaces(source);
-    const int next = source.PeekByte();
-    if (next == ',') {
-      source.TakeByte();
-    } else if (next == '\r') {
-      source.TakeByte();
-      TakeLineFeedAfterCarriageReturn(source);
-    }
-  }
+ExaminedText ReadExaminedText(ItemByteSource& source) {
+  ExaminedText text;
+  ReadItemInto(source, text);
   return text;
+}
+
+std::optional<ItemInBlock> FindItemInBlock(std::string_view block) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
+  const std::size_t size = block.size();
+  std::size_t i = 0;
+  while (i < size && bytes[i] == ' ') ++i;
+  const std::size_t start = i;
+  while (i < size && IsPlainItemByte(bytes[i])) ++i;
+  const std::size_t end = i;
+  if (i == size) return std::nullopt;  // the item may go on in the next block
+
+  // The byte reader's delimiter steps; each needs the byte after it.
+  auto takeLineEnd = [&] {  // at a carriage return
+    ++i;
+    if (i == size) return false;
+    if (bytes[i] == '\n') ++i;
+    return true;
+  };
+  switch (bytes[i]) {
+    case ',':
+      ++i;
+      break;
+    case '\r':
+      if (!takeLineEnd()) return std::nullopt;
+      break;
+    case ' ':
+      while (i < size && bytes[i] == ' ') ++i;
+      if (i == size) return std::nullopt;
+      if (bytes[i] == ',') {
+        ++i;
+      } else if (bytes[i] == '\r' && !takeLineEnd()) {
+        return std::nullopt;
+      }
+      break;
+    default:  // a line feed, a null byte or a Ctrl-Z
+      return std::nullopt;
+  }
+  return ItemInBlock{block.substr(start, end - start), i};
 }
 
 template <>
 Real ConvertNumber<Real>(std::string_view text) {
-  const double value = ScanNumber(text).value;
-  // From 2^128 - 2^103 (halfway past the largest Real, rounding to even away
-  // from it) a Real would be infinite. Smaller magnitudes, subnormal ones
-  // included, round to the nearest Real.
-  constexpr double kRoundsToInfinity = 0x1.fffffep+127 + 0x1p+103;
-  if (std::fabs(value) >= kRoundsToInfinity) RaiseError(kOverflow);
-  return static_cast<Real>(value);
+  return RealFromDouble(ScanNumber(text).value);
 }
 
 template <>
 Int16 ConvertNumber<Int16>(std::string_view text) {
-  // Integers within range, the only values written for a count, round to
-  // themselves.
-  const double rounded = RoundHalfEven(ScanNumber(text).value);
-  if (rounded < INT16_MIN || rounded > INT16_MAX) RaiseError(kOverflow);
-  return static_cast<Int16>(rounded);
+  return Int16FromDouble(ScanNumber(text).value);
 }
 
+template <typename Variable>
+std::optional<Variable> ConvertPlainDecimal(std::string_view text) {
+  const std::optional<double> value = PlainDecimalValue(text);
+  if (!value) return std::nullopt;
+  if constexpr (std::is_same_v<Variable, Real>) {
+    return RealFromDouble(*value);
+  } else {
+    return Int16FromDouble(*value);
+  }
+}
+
+template std::optional<Real> ConvertPlainDecimal<Real>(std::string_view text);
+template std::optional<Int16> ConvertPlainDecimal<Int16>(std::string_view text);
+
 void InputItem(Real& variable) {
-  variable = ConvertNumber<Real>(ReadStatementItem());
+  variable = ReadStatementNumber<Real>();
 }
 
 void InputItem(Int16& variable) {
-  variable = ConvertNumber<Int16>(ReadStatementItem());
+  variable = ReadStatementNumber<Int16>();
 }
 
 }  // namespace pepchain::textio

@@ -9,9 +9,14 @@
 //
 // The item reader works over ItemByteSource, so that it reads a channel's
 // buffer in the program and a string in the tests; the conversion takes the
-// item text only.
+// item text only. The conversion examines at most 255 characters of a number,
+// so the program keeps no more of an item than that (ExaminedText): an item
+// of any length is read in a fixed space.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,7 +57,59 @@ class ItemByteSource {
 // return right after it is dropped), null bytes are dropped.
 // Raises 62 when only spaces, or nothing, are left.
 //   "  12 , 3\r\n" -> "12", leaving " 3\r\n";  "\r\n" -> "";  "2\n3\n" -> "2\n3\n".
+// Keeps every byte of the item: for tests and tools that want the whole text.
+// The program reads with ReadExaminedText.
 std::string ReadItemText(ItemByteSource& source);
+
+// ConvertNumber examines at most this many characters, counted from the start
+// of the number after the leading blanks and any "&" prefix.
+inline constexpr std::size_t kExaminedCharacters = 255;
+
+// The part of an item text that ConvertNumber can examine, in a fixed space:
+// the leading blanks (space, tab, line feed) are skipped, then at most the two
+// characters of a prefix ("&H") and the examined characters after it are
+// kept; the rest is only counted. ConvertNumber(text) and
+// ConvertNumber(examined.Kept()) give the same.
+//   "\n\n12" -> kept "12", length 4;  300 digits -> kept the first 257.
+class ExaminedText {
+ public:
+  static constexpr std::size_t kCapacity = 2 + kExaminedCharacters;
+
+  void Append(char c) {
+    ++length_;
+    if (keptCount_ == 0 && (c == ' ' || c == '\t' || c == '\n')) return;
+    if (keptCount_ < kCapacity) kept_[keptCount_++] = c;
+  }
+  std::string_view Kept() const { return {kept_, keptCount_}; }
+  // The length of the whole item text.
+  std::uint64_t length() const { return length_; }
+
+ private:
+  char kept_[kCapacity];
+  std::size_t keptCount_ = 0;
+  std::uint64_t length_ = 0;
+};
+
+// ReadItemText, keeping only the examined part of the text.
+ExaminedText ReadExaminedText(ItemByteSource& source);
+
+// An item that lies whole in a block of a disk file's data, found without
+// reading further: `text` points into the block, `consumed` counts the bytes
+// the item and its delimiters take.
+struct ItemInBlock {
+  std::string_view text;
+  std::size_t consumed;
+};
+
+// The item at the start of `block`, when it and its delimiters are plain and
+// end inside the block: no line feed, null byte or Ctrl-Z before the item's
+// delimiter is known, and the delimiter (with the line feed after a carriage
+// return, and after a space the comma or line end) seen in full. Then
+// ReadItemText over the same data, however it goes on after the block, gives
+// `text` and takes `consumed` bytes. Otherwise nullopt: the item needs the
+// byte reader.
+//   "-57,-47\r\n" -> {"-57", 4};  "-47\r\n" -> {"-47", 5};  "-47\r" -> nullopt.
+std::optional<ItemInBlock> FindItemInBlock(std::string_view block);
 
 // Converts an item text to the variable's type (Real or Int16): decimal,
 // "&H" hexadecimal or "&O" / "&" octal, with an optional type mark after the
@@ -69,5 +126,13 @@ template <>
 Real ConvertNumber<Real>(std::string_view text);
 template <>
 Int16 ConvertNumber<Int16>(std::string_view text);
+
+// ConvertNumber for a short plain decimal text only: [sign] digits with at
+// most one point, at most 18 digits, nothing else; nullopt for any other text.
+// Where it gives a value, it is ConvertNumber's, by a shorter way; it raises
+// what ConvertNumber raises (6 for an Int16 out of range).
+//   ConvertPlainDecimal<Real>("-57.5") == -57.5f;  ConvertPlainDecimal<Real>("1e3") == nullopt.
+template <typename Variable>
+std::optional<Variable> ConvertPlainDecimal(std::string_view text);
 
 }  // namespace pepchain::textio

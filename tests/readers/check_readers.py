@@ -24,9 +24,9 @@ try:
     import gemmi
     from Bio.PDB import MMCIFParser, PDBParser
     from Bio.PDB.vectors import calc_dihedral
+    MISSING_READERS = None
 except ImportError as missing:  # pragma: no cover - depends on the machine
-    print(f"skipped: {missing}; install python3-gemmi and python3-biopython")
-    sys.exit(77)
+    MISSING_READERS = f"{missing}; install python3-gemmi and python3-biopython"
 
 TOLERANCE_DEGREES = 0.1
 # Biopython's dihedral takes the sign from the angle between the middle bond
@@ -151,6 +151,9 @@ def check_case(binary, name, torsions, output_name, existing_file=None):
 
 
 def main():
+    if MISSING_READERS:
+        print(f"skipped: {MISSING_READERS}")
+        return 77
     binary = os.path.abspath(sys.argv[1])
     rng = random.Random(20261222)
     random_torsions = [(rng.randint(-180, 180), rng.randint(-180, 180)) for _ in range(18)]

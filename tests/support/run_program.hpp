@@ -13,6 +13,7 @@ struct ProgramRun {
 
 struct RunOptions {
   long fileSizeLimit = -1;      // RLIMIT_FSIZE in bytes, or -1 for none
+  long addressSpaceLimit = -1;  // RLIMIT_AS in bytes, or -1 for none
   bool dropPrivileges = false;  // run as an unprivileged user (when root)
 };
 

@@ -1,0 +1,226 @@
+// The PDBx/mmCIF writer: one print statement per line on file 3.
+//
+// The categories follow the PDBx files of one protein chain: the sequence
+// once as text (_entity_poly, wrapped at 80 letters in a semicolon text field,
+// as the PDB writes it) and once per residue (_entity_poly_seq, and
+// _pdbx_poly_seq_scheme, which maps the chain's residues onto it and is what
+// secondary-structure programs read the chain from). Values with blanks are
+// quoted; every other value is a plain word.
+//
+// _atom_site row, blank-separated, one per atom i of residue r = (i-1)/4 + 1:
+//   ATOM i type_symbol atom_name . GLY A 1 r ? x y z 1.00 0.00 ? r GLY A atom_name 1
+// where the coordinates have the digits and rounding of the "####.###" field
+// of the PDB records, with as many digits before the point as they need.
+#include "backbone/mmcif_writer.hpp"
+
+#include <charconv>
+#include <string>
+#include <string_view>
+
+#include "backbone/program_data.hpp"
+#include "textio/channel_print.hpp"
+#include "textio/errors.hpp"
+#include "textio/fixed_field.hpp"
+#include "textio/print.hpp"
+
+namespace pepchain {
+namespace {
+
+using namespace textio;
+
+// Letters per line of the one-letter sequence, as in the PDB's files.
+constexpr int kSequenceLineLetters = 80;
+
+// The header lines, up to the per-residue loops: fixed text.
+constexpr std::string_view kEntryLines[] = {
+    "data_pepchain",
+    "#",
+    "_entry.id pepchain",
+    "#",
+};
+constexpr std::string_view kEntityLines[] = {
+    "_entity.id 1",
+    "_entity.type polymer",
+    "_entity.src_method syn",
+    "_entity.pdbx_description polyglycine",
+    "_entity.pdbx_number_of_molecules 1",
+    "#",
+    "_entity_poly.entity_id 1",
+    "_entity_poly.type 'polypeptide(L)'",
+    "_entity_poly.nstd_linkage no",
+    "_entity_poly.nstd_monomer no",
+    "_entity_poly.pdbx_strand_id A",
+};
+constexpr std::string_view kEntityPolySeqHeader[] = {
+    "#",
+    "loop_",
+    "_entity_poly_seq.entity_id",
+    "_entity_poly_seq.num",
+    "_entity_poly_seq.mon_id",
+    "_entity_poly_seq.hetero",
+};
+constexpr std::string_view kSchemeHeader[] = {
+    "#",
+    "_struct_asym.id A",
+    "_struct_asym.entity_id 1",
+    "#",
+    "loop_",
+    "_pdbx_poly_seq_scheme.asym_id",
+    "_pdbx_poly_seq_scheme.entity_id",
+    "_pdbx_poly_seq_scheme.seq_id",
+    "_pdbx_poly_seq_scheme.mon_id",
+    "_pdbx_poly_seq_scheme.ndb_seq_num",
+    "_pdbx_poly_seq_scheme.pdb_seq_num",
+    "_pdbx_poly_seq_scheme.auth_seq_num",
+    "_pdbx_poly_seq_scheme.pdb_mon_id",
+    "_pdbx_poly_seq_scheme.auth_mon_id",
+    "_pdbx_poly_seq_scheme.pdb_strand_id",
+    "_pdbx_poly_seq_scheme.pdb_ins_code",
+    "_pdbx_poly_seq_scheme.hetero",
+};
+constexpr std::string_view kAtomSiteHeader[] = {
+    "#",
+    "_chem_comp.id GLY",
+    "_chem_comp.type 'peptide linking'",
+    "_chem_comp.mon_nstd_flag y",
+    "_chem_comp.name GLYCINE",
+    "_chem_comp.formula 'C2 H5 N O2'",
+    "_chem_comp.formula_weight 75.067",
+    "#",
+    "loop_",
+    "_atom_type.symbol",
+    "C",
+    "N",
+    "O",
+    "#",
+    "loop_",
+    "_atom_site.group_PDB",
+    "_atom_site.id",
+    "_atom_site.type_symbol",
+    "_atom_site.label_atom_id",
+    "_atom_site.label_alt_id",
+    "_atom_site.label_comp_id",
+    "_atom_site.label_asym_id",
+    "_atom_site.label_entity_id",
+    "_atom_site.label_seq_id",
+    "_atom_site.pdbx_PDB_ins_code",
+    "_atom_site.Cartn_x",
+    "_atom_site.Cartn_y",
+    "_atom_site.Cartn_z",
+    "_atom_site.occupancy",
+    "_atom_site.B_iso_or_equiv",
+    "_atom_site.pdbx_formal_charge",
+    "_atom_site.auth_seq_id",
+    "_atom_site.auth_comp_id",
+    "_atom_site.auth_asym_id",
+    "_atom_site.auth_atom_id",
+    "_atom_site.pdbx_PDB_model_num",
+};
+
+void WriteLine(std::string_view line) {
+  SelectOutputChannel(kMmCifChannel);
+  PrintItem(PrintValue::Text(line), Separator::kLineEnd);
+}
+
+template <std::size_t N>
+void WriteLines(const std::string_view (&lines)[N]) {
+  for (const std::string_view line : lines) WriteLine(line);
+}
+
+// One line under construction; its storage is kept from line to line.
+class LineText {
+ public:
+  void Clear() { text_.clear(); }
+  LineText& operator<<(std::string_view part) {
+    text_.append(part);
+    return *this;
+  }
+  LineText& operator<<(int number) {
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    text_.append(digits, end);
+    return *this;
+  }
+  // A coordinate: the digits of "####.###" with room for any integer part,
+  // without the leading blanks. -1.0506 -> "-1.051".
+  LineText& AppendCoordinate(Real value) {
+    constexpr FieldSpec kWideCoordinate{
+        .kind = FieldSpec::Kind::kNumeric, .intPositions = 12, .hasPoint = true, .decimals = 3};
+    const FieldText field = FormatNumericField(PrintValue::Number(value), kWideCoordinate);
+    const std::string_view text = field.View();
+    text_.append(text.substr(text.find_first_not_of(' ')));
+    return *this;
+  }
+  std::string_view View() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// The one-letter sequence of `residues` glycines as a semicolon text field,
+// kSequenceLineLetters to a line: ";GGG...", "GG", ";".
+void WriteSequence(int residues) {
+  WriteLine("_entity_poly.pdbx_seq_one_letter_code");
+  const std::string letters(kSequenceLineLetters, 'G');
+  LineText line;
+  for (int first = 0; first < residues; first += kSequenceLineLetters) {
+    const int count =
+        residues - first < kSequenceLineLetters ? residues - first : kSequenceLineLetters;
+    line.Clear();
+    line << (first == 0 ? ";" : "") << std::string_view(letters).substr(0, count);
+    WriteLine(line.View());
+  }
+  WriteLine(";");
+}
+
+std::string_view TrimmedName(const std::string& name) {
+  std::string_view text = name;
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  text.remove_prefix(first);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+}  // namespace
+
+void WriteMmCif(int atoms) {
+  SetStatementLine(2635);
+  WriteLines(kEntryLines);
+  if (atoms < 1) return;
+  const int residues = (atoms + 3) / 4;
+
+  WriteLines(kEntityLines);
+  WriteSequence(residues);
+  WriteLines(kEntityPolySeqHeader);
+  LineText line;
+  for (int r = 1; r <= residues; ++r) {
+    line.Clear();
+    line << "1 " << r << " GLY n";
+    WriteLine(line.View());
+  }
+  WriteLines(kSchemeHeader);
+  for (int r = 1; r <= residues; ++r) {
+    line.Clear();
+    line << "A 1 " << r << " GLY " << r << " " << r << " " << r << " GLY GLY A . n";
+    WriteLine(line.View());
+  }
+  WriteLines(kAtomSiteHeader);
+
+  const AtomTable& table = Program().atomTable;
+  for (int i = 1; i <= atoms; ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    const std::string_view name = TrimmedName(table.name[index]);
+    const int residue = (i - 1) / 4 + 1;
+    line.Clear();
+    line << "ATOM " << i << " " << name.substr(0, 1) << " " << name << " . GLY A 1 " << residue
+         << " ? ";
+    line.AppendCoordinate(table.x[index]) << " ";
+    line.AppendCoordinate(table.y[index]) << " ";
+    line.AppendCoordinate(table.z[index])
+        << " 1.00 0.00 ? " << residue << " GLY A " << name << " 1";
+    WriteLine(line.View());
+  }
+  WriteLine("#");
+}
+
+}  // namespace pepchain

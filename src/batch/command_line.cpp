@@ -1,0 +1,157 @@
+// The command line of pepchain-batch.
+#include "batch/command_line.hpp"
+
+namespace pepchain::batch {
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: pepchain-batch [OPTIONS] MODEL OUTPUT\n"
+    "  or:  pepchain-batch [OPTIONS] -d DIR MODEL...\n"
+    "Build the polyglycine backbone of a model file (the residue count and each\n"
+    "residue's phi and psi in degrees, as pepchain reads them) and write its atoms\n"
+    "to OUTPUT, or with -d to DIR/NAME.pdb for each MODEL named NAME.EXT.\n"
+    "\n"
+    "  -d, --directory=DIR  write each MODEL's coordinates into DIR, one model\n"
+    "                       after the other\n"
+    "      --cif            write PDBx/mmCIF (what an OUTPUT ending in .cif gets)\n"
+    "      --pdb            write PDB ATOM records, whatever OUTPUT's name\n"
+    "  -h, --help           show this help and exit\n"
+    "      --version        show the version and exit\n"
+    "\n"
+    "A MODEL of - is read from standard input, an OUTPUT of - is standard output.\n"
+    "Model lines may end in CR LF, CR or LF. An OUTPUT appears complete or not at\n"
+    "all. Each model written prints its MODEL, a tab and the distance from the first\n"
+    "N to the last O in Angstrom on standard output (standard error when OUTPUT\n"
+    "is -); each failure prints one line on standard error.\n"
+    "\n"
+    "Exit status: 0 when every model was written, 1 when a model failed (with -d\n"
+    "the others are still written), 2 for a usage error.\n";
+
+constexpr std::string_view kVersion = "pepchain-batch 1.0\n";
+
+BatchCommand UsageError(std::string text) {
+  BatchCommand command;
+  command.action = BatchCommand::Action::kUsageError;
+  command.usageError = std::move(text);
+  return command;
+}
+
+BatchCommand ActionOnly(BatchCommand::Action action) {
+  BatchCommand command;
+  command.action = action;
+  return command;
+}
+
+std::string Quoted(std::string_view text) {
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted.push_back('\'');
+  quoted.append(text);
+  quoted.push_back('\'');
+  return quoted;
+}
+
+}  // namespace
+
+CoordinateFormat FormatOfName(std::string_view output) {
+  if (output.size() < 4) return CoordinateFormat::kPdbRecords;
+  const std::string_view tail = output.substr(output.size() - 4);
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const bool cif =
+      tail[0] == '.' && lower(tail[1]) == 'c' && lower(tail[2]) == 'i' && lower(tail[3]) == 'f';
+  return cif ? CoordinateFormat::kMmCif : CoordinateFormat::kPdbRecords;
+}
+
+std::string OutputInDirectory(const std::string& directory, const std::string& model,
+                              CoordinateFormat format) {
+  const std::size_t slash = model.rfind('/');
+  std::string name = slash == std::string::npos ? model : model.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  name += format == CoordinateFormat::kMmCif ? ".cif" : ".pdb";
+  return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+BatchCommand ParseCommandLine(const std::vector<std::string>& arguments) {
+  std::optional<std::string> directory;
+  std::optional<CoordinateFormat> forced;
+  std::vector<std::string> operands;
+
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
+      operands.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+    } else if (argument.starts_with("--")) {
+      const std::size_t equals = argument.find('=');
+      const std::string name = argument.substr(0, equals);
+      const bool hasValue = equals != std::string::npos;
+      if (name == "--directory") {
+        if (hasValue) {
+          directory = argument.substr(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+          directory = arguments[++i];
+        } else {
+          return UsageError("option '--directory' requires an argument");
+        }
+      } else if (name == "--cif" || name == "--pdb" || name == "--help" || name == "--version") {
+        if (hasValue) return UsageError("option " + Quoted(name) + " doesn't allow an argument");
+        if (name == "--help") return ActionOnly(BatchCommand::Action::kHelp);
+        if (name == "--version") return ActionOnly(BatchCommand::Action::kVersion);
+        forced = name == "--cif" ? CoordinateFormat::kMmCif : CoordinateFormat::kPdbRecords;
+      } else {
+        return UsageError("unrecognized option " + Quoted(argument));
+      }
+    } else {
+      // A cluster of short options: "-h", "-d DIR", "-dDIR", "-hd DIR".
+      for (std::size_t j = 1; j < argument.size(); ++j) {
+        const char letter = argument[j];
+        if (letter == 'h') return ActionOnly(BatchCommand::Action::kHelp);
+        if (letter != 'd') return UsageError("invalid option -- " + Quoted({&letter, 1}));
+        if (j + 1 < argument.size()) {
+          directory = argument.substr(j + 1);
+        } else if (i + 1 < arguments.size()) {
+          directory = arguments[++i];
+        } else {
+          return UsageError("option requires an argument -- 'd'");
+        }
+        break;
+      }
+    }
+  }
+
+  BatchCommand command;
+  if (directory) {
+    if (directory->empty()) return UsageError("the directory name is empty");
+    if (operands.empty()) return UsageError("missing MODEL operand");
+    const CoordinateFormat format = forced.value_or(CoordinateFormat::kPdbRecords);
+    for (const std::string& model : operands) {
+      if (model == "-") {
+        return UsageError("standard input ('-') has no file name to name its output in " +
+                          Quoted(*directory));
+      }
+      command.jobs.push_back({model, OutputInDirectory(*directory, model, format), format});
+    }
+    return command;
+  }
+  if (operands.empty()) return UsageError("missing operand");
+  if (operands.size() == 1)
+    return UsageError("missing OUTPUT operand after " + Quoted(operands[0]));
+  if (operands.size() > 2) return UsageError("extra operand " + Quoted(operands[2]));
+  command.jobs.push_back({operands[0], operands[1], forced.value_or(FormatOfName(operands[1]))});
+  return command;
+}
+
+std::string_view UsageText() {
+  return kUsage;
+}
+
+std::string_view VersionText() {
+  return kVersion;
+}
+
+}  // namespace pepchain::batch
