@@ -98,10 +98,11 @@
 //    empty asm that no contraction crosses. Fast-math is refused in
 //    arithmetic.hpp.
 //
-// 7. Speed. Atoms are carried in groups kept in registers across all their
-//    steps, several vectors interleaved so that the dependent roundings of
-//    one vector overlap the others': AVX-512 groups of 4 vectors of 8
-//    doubles, AVX2 groups of 2 vectors of 4, SSE2 groups of 4 vectors of 2
+// 7. Speed. Atoms are carried in groups kept in registers (AVX2's 16 hold
+//    only part of a group) across all their steps, several vectors
+//    interleaved so that the dependent roundings of one vector overlap the
+//    others': AVX-512 groups of 4 vectors of 8
+//    doubles, AVX2 groups of 4 vectors of 4, SSE2 groups of 4 vectors of 2
 //    (fast_chain_kernel.hpp, one file per instruction set; the best one the
 //    processor has is taken). Lanes not created yet at a group's first steps
 //    are masked. The guard gathers the high and the low halves of the sums'
