@@ -117,6 +117,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -744,7 +745,8 @@ void Work(CarryJob& job) {
 }
 
 // Runs the job on `threads` threads, the caller's included. A thread that
-// cannot be started leaves its share to the others.
+// cannot be started (no memory for its stack or its state, too many threads)
+// leaves its share to the others: with none started, the caller does it all.
 void Run(CarryJob& job, int threads) {
   job.groupSize = job.avx2 ? kAvx2Group : kPortableGroup;
   job.groups = (job.count + job.groupSize - 1) / job.groupSize;
@@ -752,16 +754,16 @@ void Run(CarryJob& job, int threads) {
   std::vector<std::thread> workers;
   if (threads > 1) {
     const unsigned short x87 = ReadX87ControlWord();
-    workers.reserve(static_cast<std::size_t>(threads - 1));
-    for (int t = 1; t < threads; ++t) {
-      try {
+    try {
+      workers.reserve(static_cast<std::size_t>(threads - 1));
+      for (int t = 1; t < threads; ++t) {
         workers.emplace_back([&job, x87] {
           WriteX87ControlWord(x87);
           Work(job);
         });
-      } catch (const std::system_error&) {
-        break;
       }
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
     }
   }
   Work(job);

@@ -118,7 +118,10 @@ std::string_view TextOf(FixedText text) {
   return Lookup(FixedKey(text));
 }
 
-std::string AddressOfLine(int line) {
+namespace {
+
+// The address text into `text` (9 characters and a terminating zero).
+void FormatAddress(int line, char (&text)[10]) {
   // The base is the paragraph at which the program's code was loaded.
   const auto base =
       static_cast<unsigned>((reinterpret_cast<std::uintptr_t>(&Lookup) >> 4) & 0xFFFF);
@@ -126,24 +129,46 @@ std::string AddressOfLine(int line) {
   for (const LineOffset& entry : kLineOffsets) {
     if (entry.line == line) offset = entry.offset;
   }
-  char text[10];
   std::snprintf(text, sizeof text, "%04X:%04X", base, offset);
+}
+
+void Append(ReportText& report, std::string_view text) {
+  const std::size_t room = sizeof report.bytes - report.length;
+  const std::size_t n = text.size() < room ? text.size() : room;
+  for (std::size_t i = 0; i < n; ++i) report.bytes[report.length + i] = text[i];
+  report.length += n;
+}
+
+}  // namespace
+
+std::string AddressOfLine(int line) {
+  char text[10];
+  FormatAddress(line, text);
   return text;
 }
 
-std::string ErrorReport(int number, int line) {
-  std::string report = "\r\n";
-  report += MessageText(number);
-  report += TextOf(FixedText::kIn);
-  report += TextOf(FixedText::kLine);
-  report += std::to_string(line);
-  report += TextOf(FixedText::kOf);
-  report += TextOf(FixedText::kModule);
-  report += kModuleName;
-  report += TextOf(FixedText::kAtAddress);
-  report += AddressOfLine(line);
-  report += "\r\n";
+ReportText ErrorReportText(int number, int line) {
+  ReportText report;
+  char digits[12];
+  std::snprintf(digits, sizeof digits, "%d", line);
+  char address[10];
+  FormatAddress(line, address);
+  Append(report, "\r\n");
+  Append(report, MessageText(number));
+  Append(report, TextOf(FixedText::kIn));
+  Append(report, TextOf(FixedText::kLine));
+  Append(report, digits);
+  Append(report, TextOf(FixedText::kOf));
+  Append(report, TextOf(FixedText::kModule));
+  Append(report, kModuleName);
+  Append(report, TextOf(FixedText::kAtAddress));
+  Append(report, address);
+  Append(report, "\r\n");
   return report;
+}
+
+std::string ErrorReport(int number, int line) {
+  return std::string(ErrorReportText(number, line).View());
 }
 
 }  // namespace pepchain::textio
