@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "platform/platform.hpp"
@@ -72,7 +71,6 @@ class PosixFileSystem final : public FileSystem {
       if (name != "." && name != "..") names.push_back(name);
     }
     ::closedir(dir);
-    std::sort(names.begin(), names.end());
     return names;
   }
 

@@ -2,7 +2,6 @@
 #include "textio/errors.hpp"
 
 #include <cstdint>
-#include <cstdio>
 
 namespace pepchain::textio {
 namespace {
@@ -95,6 +94,8 @@ constexpr LineOffset kLineOffsets[] = {
 
 int currentLine = 0;
 
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
 }  // namespace
 
 void SetStatementLine(int line) {
@@ -126,8 +127,11 @@ std::string AddressOfLine(int line) {
   for (const LineOffset& entry : kLineOffsets) {
     if (entry.line == line) offset = entry.offset;
   }
-  char text[10];
-  std::snprintf(text, sizeof text, "%04X:%04X", base, offset);
+  std::string text = "0000:0000";
+  for (int i = 0; i < 4; ++i) {
+    text[3 - i] = kHexDigits[(base >> (4 * i)) & 0xF];
+    text[8 - i] = kHexDigits[(offset >> (4 * i)) & 0xF];
+  }
   return text;
 }
 
