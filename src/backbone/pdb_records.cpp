@@ -210,16 +210,18 @@ RecordTemplate BuildTemplate(std::string_view serialFormat, std::string_view res
   return record;
 }
 
-// The templates for a narrow or wide serial and a narrow or wide residue
-// number, read from the formats at their first use.
+// The template for a narrow or wide serial and a narrow or wide residue
+// number, read from the formats at its first use.
 const RecordTemplate& TemplateFor(bool wideSerial, bool wideResidue) {
-  static const RecordTemplate templates[2][2] = {
-      {BuildTemplate(kSerialFormat, kResidueFormat),
-       BuildTemplate(kSerialFormat, kWideResidueFormat)},
-      {BuildTemplate(kWideSerialFormat, kResidueFormat),
-       BuildTemplate(kWideSerialFormat, kWideResidueFormat)},
-  };
-  return templates[wideSerial][wideResidue];
+  static RecordTemplate templates[2][2];
+  static bool built[2][2] = {};
+  RecordTemplate& record = templates[wideSerial][wideResidue];
+  if (!built[wideSerial][wideResidue]) {
+    record = BuildTemplate(wideSerial ? kWideSerialFormat : kSerialFormat,
+                           wideResidue ? kWideResidueFormat : kResidueFormat);
+    built[wideSerial][wideResidue] = true;
+  }
+  return record;
 }
 
 // A string field: the name cut or padded with blanks to the field's width.

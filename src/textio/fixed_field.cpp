@@ -394,36 +394,39 @@ FieldText FormatNumericField(const PrintValue& value, const FieldSpec& field) {
   return out;
 }
 
+namespace {
+
+// Writes the last n digits of v before p, two at a time: (2063, 3) writes
+// "063" and returns p - 3.
+char* PutDigitsBefore(char* p, std::uint64_t v, int n) {
+  for (; n >= 2; n -= 2) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (n == 1) *--p = static_cast<char>('0' + v % 10);
+  return p;
+}
+
+}  // namespace
+
 bool LayFittingNumber(char* out, const FieldSpec& field, bool negative, std::uint64_t units) {
-  // The digits of `units`, two at a time from the last.
-  char digits[20];
-  char* const digitsEnd = digits + sizeof digits;
-  char* d = digitsEnd;
-  std::uint64_t rest = units;
-  while (rest >= 100) {
-    d -= 2;
-    std::memcpy(d, kDigitPairs + 2 * (rest % 100), 2);
-    rest /= 100;
-  }
-  if (rest >= 10) {
-    d -= 2;
-    std::memcpy(d, kDigitPairs + 2 * rest, 2);
-  } else {
-    *--d = static_cast<char>('0' + rest);
-  }
-  const int count = static_cast<int>(digitsEnd - d);
   const int decimals = field.hasPoint ? field.decimals : 0;
-  const int integerDigits = units == 0 || count <= decimals ? 0 : count - decimals;
+  const std::uint64_t unit = PowerOfTenInteger(decimals);
+  const std::uint64_t whole = units / unit;
+  int integerDigits = 0;
+  while (integerDigits < 20 && whole >= PowerOfTenInteger(integerDigits)) ++integerDigits;
   const int needed = integerDigits + (negative ? 1 : 0);
   if (needed > field.intPositions) return false;
 
-  // From the field's end backwards: the decimals (with zeros where `units`
-  // has fewer digits), the point, the integer digits or a "0" where there
-  // is room for one, the sign.
+  // From the field's end backwards: the decimals, the point, the integer
+  // digits or a "0" where there is room for one, the sign.
   char* p = out + field.Width();
-  for (int i = 0; i < decimals; ++i) *--p = i < count ? digitsEnd[-1 - i] : '0';
-  if (field.hasPoint) *--p = '.';
-  for (int i = 0; i < integerDigits; ++i) *--p = digitsEnd[-1 - decimals - i];
+  if (field.hasPoint) {
+    p = PutDigitsBefore(p, units % unit, decimals);
+    *--p = '.';
+  }
+  p = PutDigitsBefore(p, whole, integerDigits);
   if (integerDigits == 0 && needed < field.intPositions) *--p = '0';
   if (negative) *--p = '-';
   return true;
