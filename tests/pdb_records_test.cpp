@@ -45,13 +45,15 @@ struct Outcome {
   std::vector<std::size_t> writes;
   int error = 0;
   int line = 0;
+  int lineAfter = 0;  // the statement line the writer leaves behind
 
   bool operator==(const Outcome&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Outcome& o) {
-  return out << "error " << o.error << " in line " << o.line << ", " << o.writes.size()
-             << " writes, file of " << o.file.size() << " bytes";
+  return out << "error " << o.error << " in line " << o.line << ", line " << o.lineAfter
+             << " after the records, " << o.writes.size() << " writes, file of " << o.file.size()
+             << " bytes";
 }
 
 // Writes the atoms on file 3 with `writer`, then closes the file, or, when an
@@ -83,6 +85,7 @@ Outcome Write(void (*writer)(int), const std::vector<Atom>& atoms, const Target&
     textio::SetStatementLine(2615);
     textio::OpenFile("O", 3, target.characterDevice ? "/DEV/OUT" : "OUT.PDB");
     writer(static_cast<int>(atoms.size()));
+    outcome.lineAfter = textio::StatementLine();
     textio::SetStatementLine(2650);
     textio::CloseFile(3);
   } catch (const textio::RunTimeError& error) {

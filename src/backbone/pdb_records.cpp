@@ -320,7 +320,8 @@ void WritePdbRecords(int atoms) {
         break;
     }
   }
-  SetStatementLine(kRecordEndLine);
+  // Where the statements leave it after their last record.
+  if (atoms >= 1) SetStatementLine(kRecordEndLine);
 }
 
 }  // namespace pepchain
