@@ -413,11 +413,11 @@ char* PutDigitsBefore(char* p, std::uint64_t v, int n) {
 bool LayFittingNumber(char* out, const FieldSpec& field, bool negative, std::uint64_t units) {
   const int decimals = field.hasPoint ? field.decimals : 0;
   const std::uint64_t unit = PowerOfTenInteger(decimals);
-  const std::uint64_t whole = units / unit;
-  int integerDigits = 0;
-  while (integerDigits < 20 && whole >= PowerOfTenInteger(integerDigits)) ++integerDigits;
-  const int needed = integerDigits + (negative ? 1 : 0);
-  if (needed > field.intPositions) return false;
+  std::uint64_t whole = units / unit;
+  // The integer digits may take the positions the sign leaves; 20 of them
+  // hold any 64-bit number.
+  const int free = field.intPositions - (negative ? 1 : 0);
+  if (free < 0 || (free < 20 && whole >= PowerOfTenInteger(free))) return false;
 
   // From the field's end backwards: the decimals, the point, the integer
   // digits or a "0" where there is room for one, the sign.
@@ -426,8 +426,20 @@ bool LayFittingNumber(char* out, const FieldSpec& field, bool negative, std::uin
     p = PutDigitsBefore(p, units % unit, decimals);
     *--p = '.';
   }
-  p = PutDigitsBefore(p, whole, integerDigits);
-  if (integerDigits == 0 && needed < field.intPositions) *--p = '0';
+  if (whole == 0) {
+    if (free > 0) *--p = '0';
+  } else {
+    for (; whole >= 100; whole /= 100) {
+      p -= 2;
+      std::memcpy(p, kDigitPairs + 2 * (whole % 100), 2);
+    }
+    if (whole >= 10) {
+      p -= 2;
+      std::memcpy(p, kDigitPairs + 2 * whole, 2);
+    } else {
+      *--p = static_cast<char>('0' + whole);
+    }
+  }
   if (negative) *--p = '-';
   return true;
 }
