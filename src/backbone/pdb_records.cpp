@@ -149,7 +149,12 @@ void PrintRecord(const AtomTable& table, int i, bool checked) {
 // ---------------------------------------------------------------------------
 // Whole records.
 
-constexpr std::size_t kRecordSize = 68;
+// The five format texts and the closing text with its CR LF: 68 bytes, for
+// either width of the serial and of the residue number.
+constexpr std::size_t kRecordSize = kSerialFormat.size() + kResidueFormat.size() +
+                                    3 * kCoordinateFormat.size() + kRecordEnd.size() + 2;
+static_assert(kWideSerialFormat.size() == kSerialFormat.size() &&
+              kWideResidueFormat.size() == kResidueFormat.size());
 
 // The text of a record with the places of its fields, for one width of the
 // serial and one of the residue number.
