@@ -234,6 +234,18 @@ void LayName(char* out, std::string_view name, std::size_t width) {
   for (std::size_t k = 0; k < width; ++k) out[k] = k < name.size() ? name[k] : ' ';
 }
 
+// The digits of a whole number, ending before `end`, in a numeric field of
+// no decimals that holds it and already shows its blanks: 42 -> "42" in
+// "  42". The serials and the residue numbers that the templates take fit
+// their fields (serials to 32767 in 5 positions from 1000 on, residue
+// numbers to 8192 in 4).
+void LayWholeNumber(char* end, unsigned value) {
+  do {
+    *--end = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+}
+
 // Lays a coordinate into its field; false when the field cannot hold it.
 bool LayCoordinate(char* out, const FieldSpec& field, Real value) {
   const SixteenDigits digits = SixteenDigitsOf(value);
@@ -262,11 +274,9 @@ Laid LayRecord(const AtomTable& table, int i, char* out, const RecordTemplate*& 
     const FieldPlace& place = record.coordinate[c];
     if (!LayCoordinate(out + place.start, place.field, coordinates[c])) return Laid::kOverflow;
   }
-  LayFittingNumber(out + record.serial.start, record.serial.field, false,
-                   static_cast<std::uint64_t>(i));
+  LayWholeNumber(out + record.serial.end, static_cast<unsigned>(i));
   LayName(out + record.name.start, table.name[index], record.name.field.width);
-  LayFittingNumber(out + record.residue.start, record.residue.field, false,
-                   static_cast<std::uint64_t>(residue));
+  LayWholeNumber(out + record.residue.end, static_cast<unsigned>(residue));
   return Laid::kRecord;
 }
 
