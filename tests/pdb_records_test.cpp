@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "backbone/chain_builder.hpp"
 #include "backbone/program_data.hpp"
 #include "platform/platform.hpp"
+#include "support/chain_setup.hpp"
 #include "support/error_of.hpp"
 #include "support/fake_file_system.hpp"
 #include "support/fake_terminal.hpp"
@@ -150,6 +152,19 @@ std::vector<Real> FittingEdges() {
   return values;
 }
 
+// The Reals nearest to the halves of the third decimal, (2n + 1) / 2000, and
+// their neighbours, for n in steps across the whole field.
+std::vector<Real> TieSweep() {
+  std::vector<Real> values;
+  for (long n = -999999; n <= 19999998; n += 613) {
+    const Real nearest = static_cast<Real>((2.0 * static_cast<double>(n) + 1) / 2000);
+    for (const Real v : {Below(nearest), nearest, Above(nearest)}) {
+      if (v > -999.9995f && v < 9999.9995f) values.push_back(v);
+    }
+  }
+  return values;
+}
+
 // Values that "####.###" cannot hold, nearest to the ends of the field first.
 const Real kOverflowing[] = {Below(-999.9995f), -999.9995f, 10000.0f, Above(9999.9995f),
                              -1000.0f,          1e8f,       -1e8f,    3.4e38f,
@@ -172,6 +187,18 @@ TEST(PdbRecords, FieldBoundariesGiveTheSameBytes) {
   EXPECT_EQ(outcome.file.substr(998 * 68, 30), "ATOM    999  C   GLY   250    ");
   EXPECT_EQ(outcome.file.substr(999 * 68, 30), "ATOM   1000  O   GLY   250    ");
   EXPECT_EQ(outcome.file.substr(3996 * 68, 30), "ATOM   3997  N   GLY  1000    ");
+  EXPECT_EQ(outcome.file.find('%'), std::string::npos);
+}
+
+TEST(PdbRecords, TiesAcrossTheWholeFieldGiveTheSameBytes) {
+  const std::vector<Real> ties = TieSweep();
+  std::vector<Atom> atoms;
+  for (std::size_t i = 0; i + 2 < ties.size(); i += 3) {
+    atoms.push_back({kNames[i / 3 % 4], ties[i], ties[i + 1], ties[i + 2]});
+  }
+  ASSERT_GT(atoms.size(), 10000u);
+  const Outcome outcome = ExpectSameOutcome(atoms, {}, "ties");
+  EXPECT_EQ(outcome.error, 0);
   EXPECT_EQ(outcome.file.find('%'), std::string::npos);
 }
 
@@ -256,6 +283,30 @@ TEST(PdbRecords, RandomTablesGiveTheSameBytes) {
     target.characterDevice = chain % 7 == 3;
     if (chain % 5 == 1) target.shortWriteOn = 1 + static_cast<int>(random() % 20);
     ExpectSameOutcome(atoms, target, "chain " + std::to_string(chain));
+  }
+}
+
+// Chains as the builder makes them, from random torsions.
+TEST(PdbRecords, BuiltChainsGiveTheSameBytes) {
+  std::mt19937 random(14);
+  std::uniform_real_distribution<Real> torsion(-180.0f, 180.0f);
+  for (int chain = 0; chain < 20; ++chain) {
+    FakeTerminal terminal(false, false);
+    testing::StartChainRun(terminal);
+    testing::Torsions torsions(1 + random() % 300);
+    for (auto& [phi, psi] : torsions) {
+      phi = torsion(random);
+      psi = torsion(random);
+    }
+    testing::SetResidues(torsions);
+    BuildChain();
+    const AtomTable& table = Program().atomTable;
+    std::vector<Atom> atoms;
+    for (std::size_t i = 1; i <= 4 * torsions.size(); ++i) {
+      atoms.push_back({table.name[i], table.x[i], table.y[i], table.z[i]});
+    }
+    platform::Install(nullptr, nullptr);
+    ExpectSameOutcome(atoms, {}, "built chain " + std::to_string(chain));
   }
 }
 
