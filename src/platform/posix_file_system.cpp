@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -111,7 +110,6 @@ class PosixFileSystem final : public FileSystem {
       const std::string name = entry->d_name;
       if (name != "." && name != "..") names.push_back(name);
     }
-    std::sort(names.begin(), names.end());
     return names;
   }
 

@@ -2,7 +2,6 @@
 #include "textio/errors.hpp"
 
 #include <cstdint>
-#include <cstdio>
 
 namespace pepchain::textio {
 namespace {
@@ -95,6 +94,8 @@ constexpr LineOffset kLineOffsets[] = {
 
 int currentLine = 0;
 
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
 }  // namespace
 
 void SetStatementLine(int line) {
@@ -129,7 +130,12 @@ void FormatAddress(int line, char (&text)[10]) {
   for (const LineOffset& entry : kLineOffsets) {
     if (entry.line == line) offset = entry.offset;
   }
-  std::snprintf(text, sizeof text, "%04X:%04X", base, offset);
+  for (int i = 0; i < 4; ++i) {
+    text[3 - i] = kHexDigits[(base >> (4 * i)) & 0xF];
+    text[8 - i] = kHexDigits[(offset >> (4 * i)) & 0xF];
+  }
+  text[4] = ':';
+  text[9] = '\0';
 }
 
 void Append(ReportText& report, std::string_view text) {
@@ -149,8 +155,16 @@ std::string AddressOfLine(int line) {
 
 ReportText ErrorReportText(int number, int line) {
   ReportText report;
-  char digits[12];
-  std::snprintf(digits, sizeof digits, "%d", line);
+  char digitBuffer[12];
+  char* digitsStart = digitBuffer + sizeof digitBuffer;
+  unsigned magnitude = line < 0 ? 0u - static_cast<unsigned>(line) : static_cast<unsigned>(line);
+  do {
+    *--digitsStart = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (line < 0) *--digitsStart = '-';
+  const std::string_view digits(
+      digitsStart, static_cast<std::size_t>(digitBuffer + sizeof digitBuffer - digitsStart));
   char address[10];
   FormatAddress(line, address);
   Append(report, "\r\n");
