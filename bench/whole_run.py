@@ -3,9 +3,11 @@
 
 Both programs run with redirected standard input and output in a temporary
 directory, the same typed names and the same model file. Reported: median wall
-time over many runs, peak resident memory, and the instructions of one run as
-valgrind's callgrind counts them (repeatable, whatever the machine's load).
-This prints figures only; it never fails on them.
+time over many runs, the median peak resident memory of 9 runs (single figures
+vary with the page cache), and the instructions of one run as valgrind's
+callgrind counts them (repeatable, whatever the machine's load). This prints
+figures only; it never fails on them, and a figure it cannot take shows as
+"n/a".
 
 Usage: whole_run.py PEPCHAIN FLOOR [RUNS]  (pepchain_measure beside FLOOR)
 """
@@ -20,6 +22,7 @@ import tempfile
 MODEL = "2\r\n18\r\n3\r\n" + "".join(
     f"{i},{-57 if i % 2 else -120},{-47 if i % 2 else 130}\r\n" for i in range(1, 19))
 TYPED = b"model.mod\r\nout.pdb\r\n"
+MEMORY_RUNS = 9
 
 
 def one_run(argv, workdir):
@@ -29,8 +32,10 @@ def one_run(argv, workdir):
     with open(stdin_path, "rb") as stdin, open(os.path.join(workdir, "transcript"), "wb") as out:
         done = subprocess.run([MEASURE] + argv, stdin=stdin, stdout=out, stderr=subprocess.PIPE,
                               cwd=workdir)
+    if done.returncode != 0:
+        raise RuntimeError(f"{argv[0]} ended with status {done.returncode}")
     micros, kilobytes = (int(v) for v in done.stderr.split()[-2:])
-    return micros / 1e6, kilobytes, done.returncode
+    return micros / 1e6, kilobytes
 
 
 def instructions(argv, workdir):
@@ -49,12 +54,18 @@ def measure(argv, runs):
         with open(os.path.join(workdir, "model.mod"), "w", newline="") as f:
             f.write(MODEL)
         one_run(argv, workdir)  # warm the page cache
-        times, memory = [], []
-        for _ in range(runs):
-            elapsed, rss, _ = one_run(argv, workdir)
-            times.append(elapsed)
-            memory.append(rss)
-        return statistics.median(times), max(memory), instructions(argv, workdir)
+        times = [one_run(argv, workdir)[0] for _ in range(runs)]
+        memory = [one_run(argv, workdir)[1] for _ in range(MEMORY_RUNS)]
+        return statistics.median(times), statistics.median(memory), instructions(argv, workdir)
+
+
+def vector_width():
+    try:
+        with open("/proc/cpuinfo") as f:
+            flags = next((line for line in f if line.startswith("flags")), "").split()
+    except OSError:
+        return "unknown vector width"
+    return "AVX-512" if "avx512f" in flags else "AVX2" if "avx2" in flags else "SSE2"
 
 
 def main():
@@ -64,14 +75,19 @@ def main():
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 200
     mine = measure([pepchain], runs)
     base = measure([floor, "72"], runs)
-    print(f"whole run of an 18-residue model, {runs} runs each, {os.cpu_count()} cores")
+    print(f"whole run of an 18-residue model, {os.cpu_count()} cores, {vector_width()}: "
+          f"wall time the median of {runs} runs, peak memory the median of {MEMORY_RUNS}")
     print(f"{'':12}{'wall (median)':>16}{'peak memory':>14}{'instructions':>15}")
     for name, (wall, rss, ins) in (("pepchain", mine), ("floor", base)):
-        print(f"{name:12}{wall * 1e6:13.0f} us{rss:11d} kB{ins if ins else 'n/a':>15}")
+        print(f"{name:12}{wall * 1e6:13.0f} us{rss:11.0f} kB{ins if ins else 'n/a':>15}")
     ratio = lambda a, b: f"{a / b:.2f}" if a and b else "n/a"
     print(f"{'ratio':12}{ratio(mine[0], base[0]):>16}{ratio(mine[1], base[1]):>14}{ratio(mine[2], base[2]):>15}")
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    try:
+        main()
+    except Exception as failure:  # figures only: a failed measurement never fails the caller
+        print(f"whole-run measurement incomplete: {failure}")
+    sys.exit(0)

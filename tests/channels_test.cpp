@@ -3,6 +3,7 @@
 // files in a temporary directory.
 #include "textio/channels.hpp"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -490,11 +491,18 @@ class RealFilesTest : public ::testing::Test {
   }
 
   // Runs `action` in a child process without root's privileges; returns the
-  // run-time error it raised (0 for none).
+  // run-time error it raised (0 for none), or kUnreachable when the
+  // unprivileged user cannot use the test's directory at all (a temporary
+  // directory inside one that only its owner may enter).
+  static constexpr int kUnreachable = 251;
   static int ErrorInUnprivilegedChild(const std::function<void()>& action) {
     const pid_t child = ::fork();
     if (child == 0) {
-      if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(250);
+      if (::geteuid() == 0 &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+        ::_exit(250);
+      }
+      if (::access(".", R_OK | X_OK) != 0) ::_exit(kUnreachable);
       ::_exit(ErrorOf(action));
     }
     int status = 0;
@@ -558,6 +566,10 @@ TEST_F(RealFilesTest, RefusalsWithoutPrivileges) {
   std::filesystem::create_directory("locked");
   ::chmod("locked", 0555);
   ::chmod(directory_.c_str(), 0755);
+  if (ErrorInUnprivilegedChild([] {}) == kUnreachable) {
+    GTEST_SKIP() << "an unprivileged user cannot enter " << directory_
+                 << " (a directory above it is closed to others)";
+  }
   EXPECT_EQ(ErrorInUnprivilegedChild([] { OpenFile("O", 3, "READONLY.PDB"); }), 75);
   EXPECT_EQ(ErrorInUnprivilegedChild([] { OpenFile("O", 3, "locked\\new.pdb"); }), 75);
   EXPECT_EQ(ErrorInUnprivilegedChild([] { OpenFile("I", 2, "readonly.pdb"); }), 0);

@@ -238,6 +238,10 @@ TEST(CoordinateWriter, ReadOnlyOutputIsRefusedAndKept) {
   RunOptions options;
   options.dropPrivileges = true;
   const testing::ProgramRun run = RunPepchain(directory, "model.mod\r\nkeep.pdb\r\n", options);
+  if (!run.launchFailure.empty()) {
+    RemoveTree(directory);
+    GTEST_SKIP() << "the program cannot be run as an unprivileged user here: " << run.launchFailure;
+  }
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(LastLine(MaskAddressBase(run.transcript)),
             "Path/File access error in line 2615 of module PEPCHAIN at address ????:060E");

@@ -9,6 +9,7 @@
 
 #include "support/capture_target.hpp"
 #include "textio/errors.hpp"
+#include "textio/number_text.hpp"
 #include "textio/statement.hpp"
 
 namespace pepchain::textio {
@@ -381,6 +382,64 @@ TEST_F(FixedFieldTest, TypeMismatchOnAReusedFormat) {
     EXPECT_EQ(e.number, 13);
   }
   EXPECT_EQ(out.bytes, "<ab ><");
+}
+
+}  // namespace
+}  // namespace pepchain::textio
+
+namespace pepchain::textio {
+namespace {
+
+// A number laid straight into a field, from its units, is the field's text
+// whenever that text is exactly as wide as the field, and refused otherwise:
+// for fields of every shape, the edges of each and both kinds of item.
+TEST(LayFittingNumber, AgreesWithTheFieldText) {
+  const char* const formats[] = {"#",
+                                 "##",
+                                 "###",
+                                 "#####",
+                                 ".#",
+                                 ".###",
+                                 "#.#",
+                                 "##.##",
+                                 "####.###",
+                                 "#######.#",
+                                 "########.",
+                                 "#.######",
+                                 "############.######"};
+  const float reals[] = {0.0f,      -0.0f,      0.04f,      -0.04f,      0.05f,   -0.05f,
+                         0.5f,      -0.5f,      0.49f,      -0.4f,       0.9995f, -0.9995f,
+                         1.0f,      -1.0f,      9.95f,      -9.95f,      99.5f,   -99.5f,
+                         999.9995f, -999.9995f, 12345.678f, -12345.678f, 2.0625f, -2.0625f,
+                         1e-7f,     8388607.0f, 1e12f,      -1e12f};
+  const int int16s[] = {0, 1, -1, 9, -9, 10, 99, -99, 100, 999, -999, 1000, 32767, -32768};
+  for (const char* format : formats) {
+    const FieldSpec field = FieldsOf(format).front().field;
+    const std::size_t width = field.Width();
+    auto check = [&](const PrintValue& value, bool negative, std::uint64_t units) {
+      const FieldText text = FormatNumericField(value, field);
+      std::string laid(width, ' ');
+      const bool fits = LayFittingNumber(laid.data(), field, negative, units);
+      if (text.length == static_cast<int>(width)) {
+        EXPECT_TRUE(fits) << format << " " << text.View();
+        EXPECT_EQ(laid, text.View()) << format;
+      } else {
+        EXPECT_FALSE(fits) << format << " " << text.View();
+        EXPECT_EQ(laid, std::string(width, ' ')) << format << ": written although refused";
+      }
+    };
+    const int decimals = field.hasPoint ? field.decimals : 0;
+    for (const float v : reals) {
+      const SixteenDigits digits = SixteenDigitsOf(v);
+      if (digits.pointPosition + decimals > 19) continue;  // beyond 64-bit units
+      check(R(v), v < 0, UnitsOfPlace(digits, decimals));
+    }
+    for (const int v : int16s) {
+      const std::uint64_t magnitude = static_cast<std::uint64_t>(v < 0 ? -v : v);
+      if (decimals > 14) continue;
+      check(I(v), v < 0, magnitude * PowerOfTenInteger(decimals));
+    }
+  }
 }
 
 }  // namespace

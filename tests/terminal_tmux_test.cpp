@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/sanitizers.hpp"
 
 namespace {
 
@@ -48,6 +51,20 @@ std::string UniqueName() {
   return "pepchain-test-" + std::to_string(random()) + "-" + std::to_string(++counter);
 }
 
+// The command line that starts pepchain in the pane's directory, its process
+// id written to pid.txt first.
+std::string ProgramCommand(const std::string& redirection = "") {
+  return "sh -c 'echo $$ > pid.txt; exec \"$0\"" + redirection + "' " + Quoted(PEPCHAIN_BINARY);
+}
+
+// Starts an interactive bash with job control in the pane, instead of
+// pepchain; the test types the commands.
+struct JobControlShell {};
+// Runs pepchain from a bash script with job control (set -m): when pepchain
+// stops, the script writes down the stop's status (stopstatus.txt) and the
+// terminal's settings (stopped.txt), then continues it with `fg`.
+struct StopThenFg {};
+
 // One tmux server with one 80x25 pane that runs pepchain from a directory of
 // its own, between two `stty -a` and with its exit status written down.
 class TmuxPane {
@@ -58,12 +75,39 @@ class TmuxPane {
     fs::create_directories(dir_);
     std::ofstream script(dir_ / "run.sh");
     script << "cd " << Quoted(dir_.string()) << " || exit 1\n"
+           << "ulimit -c 0\n"
            << "stty -a > before.txt\n"
-           << "sh -c 'echo $$ > pid.txt; exec \"$0\"" << redirection << "' "
-           << Quoted(PEPCHAIN_BINARY) << "\n"
+           << ProgramCommand(redirection) << "\n"
            << "echo $? > status.new && mv status.new status.txt\n"
            << "stty -a > after.new 2>stty.err && mv after.new after.txt\n"
            << "exec sleep 600\n";
+    script.close();
+    Tmux("new-session -d -x 80 -y 25 " + Quoted("sh " + (dir_ / "run.sh").string()));
+  }
+  explicit TmuxPane(StopThenFg) : socket_(UniqueName()), dir_(fs::temp_directory_path() / socket_) {
+    fs::create_directories(dir_);
+    std::ofstream script(dir_ / "run.sh");
+    script << "cd " << Quoted(dir_.string()) << " || exit 1\n"
+           << "ulimit -c 0\n"
+           << "stty -a > before.txt\n"
+           << "set -m\n"
+           << ProgramCommand() << "\n"
+           << "echo $? > stopstatus.txt\n"
+           << "stty -a > stopped.new && mv stopped.new stopped.txt\n"
+           << "fg\n"
+           << "echo $? > status.new && mv status.new status.txt\n"
+           << "stty -a > after.new 2>stty.err && mv after.new after.txt\n"
+           << "exec sleep 600\n";
+    script.close();
+    Tmux("new-session -d -x 80 -y 25 " + Quoted("bash " + (dir_ / "run.sh").string()));
+  }
+  explicit TmuxPane(JobControlShell)
+      : socket_(UniqueName()), dir_(fs::temp_directory_path() / socket_) {
+    fs::create_directories(dir_);
+    std::ofstream script(dir_ / "run.sh");
+    script << "cd " << Quoted(dir_.string()) << " || exit 1\n"
+           << "ulimit -c 0\n"
+           << "exec env PS1='$ ' HISTFILE=/dev/null bash --norc --noprofile -i\n";
     script.close();
     Tmux("new-session -d -x 80 -y 25 " + Quoted("sh " + (dir_ / "run.sh").string()));
   }
@@ -139,6 +183,39 @@ class TmuxPane {
   int ProgramPid() const {
     WaitUntil([&] { return !File("pid.txt").empty(); });
     return std::atoi(File("pid.txt").c_str());
+  }
+  // The terminal's settings as `stty -a` gives them, read from outside.
+  std::string SettingsNow() const {
+    const std::string tty = Tmux("display -p '#{pane_tty}'");
+    std::string output;
+    const std::string command = "stty -a -F " + tty.substr(0, tty.find('\n')) + " 2>&1";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      std::size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+      pclose(pipe);
+    }
+    return output;
+  }
+  bool CursorShown() const { return Tmux("display -p '#{cursor_flag}'") == "1\n"; }
+  // Whether the process is stopped (state T in /proc).
+  static bool Stopped(int pid) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'T';
+  }
+  // The last row that reads `text`, or -1.
+  int LastRowOf(const std::string& text) const {
+    const std::vector<std::string> rows = Rows();
+    for (int r = static_cast<int>(rows.size()) - 1; r >= 0; --r) {
+      if (rows[static_cast<std::size_t>(r)] == text) return r;
+    }
+    return -1;
+  }
+  std::string Screen() const {
+    std::string screen;
+    for (const std::string& row : Rows()) screen += row + "\n";
+    return screen;
   }
 
  private:
@@ -379,6 +456,215 @@ TEST_F(TerminalTmuxTest, BreakAtTheSecondPromptWritesNoFile) {
   PressAnyKey(pane, "Enter");
   ExpectCleanEnd(pane);
   EXPECT_EQ(pane.File("out.pdb"), "");
+}
+
+bool RawMode(const std::string& settings) {
+  return settings.find("-icanon") != std::string::npos &&
+         settings.find(" -echo ") != std::string::npos;
+}
+
+// SIGTSTP from outside while "hel" is typed, under a job-control parent:
+// stopped, the terminal is as the program found it; continued with `fg`, the
+// raw mode is back, the prompt line is drawn again below the parent's `fg`
+// line with the cursor after "hel", and typing goes on.
+TEST_F(TerminalTmuxTest, SuspendAndResume) {
+  if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bash";
+  TmuxPane pane{StopThenFg{}};
+  pane.WriteFile("helix.mod", "2\r\n1\r\n3\r\n1,-57,-47\r\n");
+  ASSERT_TRUE(pane.WaitForRow(0, "MODEL FILE?"));
+  pane.Type("hel");
+  ASSERT_TRUE(pane.WaitForRow(0, "MODEL FILE? hel"));
+  const int pid = pane.ProgramPid();
+  ASSERT_GT(pid, 1);
+  ASSERT_EQ(std::system(("kill -TSTP " + std::to_string(pid)).c_str()), 0);
+  ASSERT_TRUE(pane.WaitUntil([&] { return !pane.File("stopped.txt").empty(); })) << pane.Screen();
+  EXPECT_EQ(pane.File("stopstatus.txt"), "148\n") << "not stopped by SIGTSTP";
+  EXPECT_EQ(pane.File("stopped.txt"), pane.SettingsBefore()) << "the terminal while stopped";
+
+  // `fg` echoes the job's command after the prompt line; the line follows.
+  ASSERT_TRUE(pane.WaitUntil([&] { return pane.LastRowOf("MODEL FILE? hel") > 0; }))
+      << pane.Screen();
+  const int row = pane.LastRowOf("MODEL FILE? hel");
+  EXPECT_TRUE(pane.WaitForCursor(15, row));
+  EXPECT_TRUE(pane.WaitUntil([&] { return RawMode(pane.SettingsNow()); })) << pane.SettingsNow();
+  pane.Type("ix.mod");
+  pane.Send("Enter");
+  ASSERT_TRUE(pane.WaitForRow(row + 2, "FILENAME FOR SAVING COORDINATES?")) << pane.Screen();
+  EXPECT_EQ(pane.Row(row), "MODEL FILE? helix.mod");
+  pane.Type("helix.pdb");
+  pane.Send("Enter");
+  ExpectCleanEnd(pane);
+  EXPECT_EQ(pane.File("helix.pdb").size(), 4u * 68u);
+}
+
+// The case: started from an interactive bash, stopped by SIGTSTP from
+// outside, then `fg` typed. bash reports the stop and puts its own settings
+// on the terminal; at `fg` the program brings its raw mode back and draws the
+// prompt line again: the text echoes once and Enter ends the line.
+TEST_F(TerminalTmuxTest, SuspendAndFgAtAnInteractiveShell) {
+  if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bash";
+  TmuxPane pane{JobControlShell{}};
+  pane.WriteFile("helix.mod", "2\r\n1\r\n3\r\n1,-57,-47\r\n");
+  ASSERT_TRUE(pane.WaitForRow(0, "$"));
+  pane.Type("stty -a > before.new && mv before.new before.txt");
+  pane.Send("Enter");
+  ASSERT_TRUE(pane.WaitUntil([&] { return !pane.SettingsBefore().empty(); }));
+  pane.Type("clear");
+  pane.Send("Enter");
+  ASSERT_TRUE(pane.WaitForRow(0, "$"));
+  pane.Type(ProgramCommand());
+  pane.Send("Enter");
+  ASSERT_TRUE(pane.WaitUntil([&] { return pane.LastRowOf("MODEL FILE?") > 0; })) << pane.Screen();
+  const int promptRow = pane.LastRowOf("MODEL FILE?");
+  pane.Type("hel");
+  ASSERT_TRUE(pane.WaitForRow(promptRow, "MODEL FILE? hel"));
+  const int pid = pane.ProgramPid();
+  ASSERT_GT(pid, 1);
+  ASSERT_EQ(std::system(("kill -TSTP " + std::to_string(pid)).c_str()), 0);
+  ASSERT_TRUE(pane.WaitUntil([&] {
+    for (const std::string& row : pane.Rows()) {
+      if (row.rfind("[1]+  Stopped", 0) == 0) return true;
+    }
+    return false;
+  })) << "bash did not report the stop:\n"
+      << pane.Screen();
+  EXPECT_TRUE(pane.CursorShown());
+  pane.Type("fg");
+  pane.Send("Enter");
+  ASSERT_TRUE(pane.WaitUntil([&] { return pane.LastRowOf("MODEL FILE? hel") > promptRow; }))
+      << pane.Screen();
+  const int row = pane.LastRowOf("MODEL FILE? hel");
+  EXPECT_TRUE(pane.WaitForCursor(15, row));
+  pane.Type("ix.mod");
+  pane.Send("Enter");
+  ASSERT_TRUE(pane.WaitUntil([&] {
+    return pane.LastRowOf("FILENAME FOR SAVING COORDINATES?") > row;
+  })) << "Enter did not end the line:\n"
+      << pane.Screen();
+  EXPECT_EQ(pane.Row(row), "MODEL FILE? helix.mod") << "the text echoed twice";
+  pane.Type("helix.pdb");
+  pane.Send("Enter");
+  EXPECT_TRUE(pane.WaitUntil([&] { return pane.File("helix.pdb").size() == 4u * 68u; }));
+  pane.Type(
+      "echo $? > status.new && mv status.new status.txt; "
+      "stty -a > after.new && mv after.new after.txt");
+  pane.Send("Enter");
+  ExpectCleanEnd(pane);
+}
+
+// Without a job-control shell (the pane's sh) the program's process group is
+// orphaned, and the kernel drops SIGTSTP's stop: the run goes on, in raw
+// mode, its line as it was. SIGSTOP does stop it; while it is stopped the
+// terminal is given other settings (as a shell would); SIGCONT brings the raw
+// mode and the line back.
+TEST_F(TerminalTmuxTest, StopSignalsWithoutJobControl) {
+  TmuxPane pane;
+  pane.WriteFile("helix.mod", "2\r\n1\r\n3\r\n1,-57,-47\r\n");
+  ASSERT_TRUE(pane.WaitForRow(0, "MODEL FILE?"));
+  pane.Type("hel");
+  ASSERT_TRUE(pane.WaitForRow(0, "MODEL FILE? hel"));
+  const int pid = pane.ProgramPid();
+  ASSERT_GT(pid, 1);
+  const std::string raw = pane.SettingsNow();
+  ASSERT_TRUE(RawMode(raw)) << raw;
+
+  ASSERT_EQ(std::system(("kill -TSTP " + std::to_string(pid)).c_str()), 0);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(TmuxPane::Stopped(pid));
+  EXPECT_TRUE(pane.WaitUntil([&] { return pane.SettingsNow() == raw; })) << pane.SettingsNow();
+  EXPECT_TRUE(pane.WaitForRow(0, "MODEL FILE? hel"));
+  EXPECT_TRUE(pane.WaitForCursor(15, 0));
+  pane.Type("i");
+  EXPECT_TRUE(pane.WaitForRow(0, "MODEL FILE? heli"));
+
+  ASSERT_EQ(std::system(("kill -STOP " + std::to_string(pid)).c_str()), 0);
+  ASSERT_TRUE(pane.WaitUntil([&] { return TmuxPane::Stopped(pid); }));
+  const std::string tty = pane.Tmux("display -p '#{pane_tty}'");
+  ASSERT_EQ(std::system(("stty sane -F " + tty.substr(0, tty.find('\n'))).c_str()), 0);
+  ASSERT_FALSE(RawMode(pane.SettingsNow()));
+  ASSERT_EQ(std::system(("kill -CONT " + std::to_string(pid)).c_str()), 0);
+  EXPECT_TRUE(pane.WaitUntil([&] { return pane.SettingsNow() == raw; })) << pane.SettingsNow();
+  EXPECT_TRUE(pane.WaitForRow(0, "MODEL FILE? heli"));
+  EXPECT_TRUE(pane.WaitForCursor(16, 0));
+  EXPECT_EQ(pane.Row(1), "");
+  pane.Type("x.mod");
+  pane.Send("Enter");
+  ASSERT_TRUE(pane.WaitForRow(2, "FILENAME FOR SAVING COORDINATES?")) << pane.Screen();
+  pane.Type("helix.pdb");
+  pane.Send("Enter");
+  // `stty sane` is not what the program found: the run puts back its own
+  // start-up settings, as it always does.
+  EXPECT_EQ(pane.ExitStatus(), 0);
+  EXPECT_EQ(pane.SettingsAfter(), pane.SettingsBefore());
+  EXPECT_EQ(pane.File("helix.pdb").size(), 4u * 68u);
+}
+
+// Every signal whose default action ends the process puts the terminal back
+// (settings, cursor shown) and then ends the process by that same signal. The
+// run waits for the exit key, its cursor hidden, when the signal comes.
+class EndingSignalTest : public TerminalTmuxTest,
+                         public ::testing::WithParamInterface<const char*> {};
+
+int SignalNumber(const std::string& name) {
+  if (name == "RTMIN") return SIGRTMIN;
+  if (name == "RTMAX") return SIGRTMAX;
+  const std::pair<const char*, int> known[] = {
+      {"USR1", SIGUSR1},     {"USR2", SIGUSR2}, {"ALRM", SIGALRM}, {"VTALRM", SIGVTALRM},
+      {"PROF", SIGPROF},     {"XCPU", SIGXCPU}, {"IO", SIGIO},     {"PWR", SIGPWR},
+      {"SYS", SIGSYS},       {"SEGV", SIGSEGV}, {"ABRT", SIGABRT}, {"QUIT", SIGQUIT},
+      {"STKFLT", SIGSTKFLT},
+  };
+  for (const auto& [n, number] : known) {
+    if (name == n) return number;
+  }
+  return 0;
+}
+
+TEST_P(EndingSignalTest, RestoresTheTerminalAndEndsByTheSignal) {
+  const int number = SignalNumber(GetParam());
+  ASSERT_GT(number, 0);
+  if (pepchain::testing::kAddressSanitizer &&
+      (number == SIGSEGV || number == SIGBUS || number == SIGFPE)) {
+    GTEST_SKIP() << "AddressSanitizer takes SIG" << GetParam()
+                 << " for its own report, and the program leaves a signal that it finds "
+                    "taken as it is";
+  }
+  TmuxPane pane;
+  ASSERT_TRUE(pane.WaitForRow(0, "MODEL FILE?"));
+  pane.Type("ab");
+  ASSERT_TRUE(pane.WaitForRow(0, "MODEL FILE? ab"));
+  pane.Send("C-c");
+  ASSERT_TRUE(pane.WaitForRow(1, "Hit any key to return to system"));
+  EXPECT_TRUE(pane.WaitUntil([&] { return !pane.CursorShown(); })) << "the cursor is shown";
+  const int pid = pane.ProgramPid();
+  ASSERT_GT(pid, 1);
+  ASSERT_EQ(std::system(("kill -" + std::to_string(number) + " " + std::to_string(pid)).c_str()),
+            0);
+  EXPECT_EQ(pane.ExitStatus(), 128 + number) << "ended by the signal";
+  EXPECT_EQ(pane.SettingsAfter(), pane.SettingsBefore());
+  EXPECT_TRUE(pane.CursorShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest,
+                         ::testing::Values("USR1", "USR2", "ALRM", "VTALRM", "PROF", "XCPU", "IO",
+                                           "PWR", "SYS", "SEGV", "ABRT", "QUIT", "STKFLT", "RTMIN",
+                                           "RTMAX"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
+
+// At the prompt, with the cursor shown as the line editor's underline.
+TEST_F(TerminalTmuxTest, UserSignalAtThePromptRestoresTheTerminal) {
+  TmuxPane pane;
+  ASSERT_TRUE(pane.WaitForRow(0, "MODEL FILE?"));
+  pane.Type("ab");
+  ASSERT_TRUE(pane.WaitForRow(0, "MODEL FILE? ab"));
+  const int pid = pane.ProgramPid();
+  ASSERT_GT(pid, 1);
+  ASSERT_EQ(std::system(("kill -USR1 " + std::to_string(pid)).c_str()), 0);
+  EXPECT_EQ(pane.ExitStatus(), 128 + SIGUSR1);
+  EXPECT_EQ(pane.SettingsAfter(), pane.SettingsBefore());
+  EXPECT_TRUE(pane.CursorShown());
 }
 
 }  // namespace

@@ -122,6 +122,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -443,8 +444,9 @@ void Work(CarryJob& job) {
 }
 
 // Runs the job on `threads` threads, the caller's included, and returns how
-// many workers it started. A thread that cannot be started leaves its share
-// to the others.
+// many workers it started. A thread that cannot be started (no memory for its
+// stack or its state, too many threads) leaves its share to the others: with
+// none started, the caller does it all.
 int Run(CarryJob& job, int threads) {
   job.groupSize = static_cast<std::size_t>(job.kernel->groupWidth);
   job.groups = (job.count + job.groupSize - 1) / job.groupSize;
@@ -452,16 +454,16 @@ int Run(CarryJob& job, int threads) {
   std::vector<std::thread> workers;
   if (threads > 1) {
     const unsigned short x87 = ReadX87ControlWord();
-    workers.reserve(static_cast<std::size_t>(threads - 1));
-    for (int t = 1; t < threads; ++t) {
-      try {
+    try {
+      workers.reserve(static_cast<std::size_t>(threads - 1));
+      for (int t = 1; t < threads; ++t) {
         workers.emplace_back([&job, x87] {
           WriteX87ControlWord(x87);
           Work(job);
         });
-      } catch (const std::system_error&) {
-        break;
       }
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
     }
   }
   Work(job);

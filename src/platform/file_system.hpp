@@ -42,8 +42,8 @@ class FileSystem {
   virtual std::optional<std::string> WorkingDirectory() = 0;
   // What stands at `path` ("/home/ana/model.dat"), following symbolic links.
   virtual NodeInfo KindOf(const std::string& path) = 0;
-  // The entry names of a directory (without "." and ".."), in byte order;
-  // `error` is set when the directory cannot be listed.
+  // The entry names of a directory (without "." and ".."), in the host's
+  // order; `error` is set when the directory cannot be listed.
   virtual std::vector<std::string> ListDirectory(const std::string& path, int& error) = 0;
 
   // Opens an existing file for reading only. A directory is refused (EISDIR).

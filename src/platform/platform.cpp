@@ -1,5 +1,10 @@
-// The installed platform.
+// The installed platform, and what the process does with an exception that
+// nothing catches.
 #include "platform/platform.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
 
 namespace pepchain::platform {
 
@@ -14,3 +19,18 @@ void Install(Terminal* terminal, FileSystem* files) {
 }
 
 }  // namespace pepchain::platform
+
+// The C++ run-time's own handler for an exception that nothing catches names
+// the exception's type, and brings its demangler along into a static binary.
+// The endings catch every error the program raises, so such an exception is
+// a fault of the program: a short line and an abnormal end say enough.
+// Defined here, the run-time's handler is not linked at all.
+namespace __gnu_cxx {
+
+void __verbose_terminate_handler() {
+  static constexpr char kMessage[] = "pepchain: terminated by an exception nothing caught\n";
+  [[maybe_unused]] const ssize_t written = ::write(2, kMessage, sizeof kMessage - 1);
+  std::abort();
+}
+
+}  // namespace __gnu_cxx

@@ -16,6 +16,14 @@ struct Platform {
 Platform& Current();
 void Install(Terminal* terminal, FileSystem* files);
 
+// Prepares the host process before anything else runs (main's first call):
+// any of the standard descriptors 0, 1 and 2 that is closed is opened on the
+// null device, so that no file the program opens can take its place and
+// receive what is meant for standard output; the break key's signal, a
+// closed pipe on standard output and a file-size limit are ignored (the
+// break key is the line editor's, the others are failed writes).
+void PrepareProcess();
+
 // The host's own services, created on first use.
 Terminal& HostTerminal();
 FileSystem& HostFileSystem();

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -17,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/platform.hpp"
 
@@ -94,14 +94,15 @@ class PosixFileSystem final : public FileSystem {
   std::vector<std::string> ListDirectory(const std::string& path, int& error) override {
     std::vector<std::string> names;
     error = 0;
-    DIR* dir = ::opendir(path.c_str());
+    // Closed however the listing ends, also when there is no memory for a name.
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
     if (dir == nullptr) {
       error = errno;
       return names;
     }
     for (;;) {
       errno = 0;
-      const dirent* entry = ::readdir(dir);
+      const dirent* entry = ::readdir(dir.get());
       if (entry == nullptr) {
         error = errno;
         break;
@@ -109,8 +110,6 @@ class PosixFileSystem final : public FileSystem {
       const std::string name = entry->d_name;
       if (name != "." && name != "..") names.push_back(name);
     }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
     return names;
   }
 

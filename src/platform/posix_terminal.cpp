@@ -5,9 +5,18 @@
 // mode for the whole run: keys typed between the prompts wait, unechoed, and
 // every key reaches the program as its code (Ctrl-C, Ctrl-S, Ctrl-Z and
 // Ctrl-\ included, none of them a signal or flow control any more). Restore
-// puts back exactly the settings found at start, and so do the handlers of
-// SIGTERM, SIGHUP and SIGQUIT before that signal ends the process as it
-// would have.
+// puts back exactly the settings found at start.
+//
+// Signals, while there is a terminal to put back:
+// - every signal whose default action ends the process (SIGTERM, SIGHUP,
+//   SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, SIGSEGV, the real-time signals, ...)
+//   puts the terminal back and then ends the process by that same signal, as
+//   it would have; SIGINT, SIGPIPE and SIGXFSZ stay ignored, and a signal
+//   that was not at its default action at start (ignored under nohup, or
+//   taken by a sanitizer) is left as it was;
+// - SIGTSTP puts the terminal back and stops the process; SIGCONT brings the
+//   raw mode and the cursor back, and the next ReadKey returns kKeyResumed
+//   so that the text layer draws its line again.
 //
 // The screen is standard output when that is a terminal, otherwise the
 // terminal device (/dev/tty) while standard input is one.
@@ -28,7 +37,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
 
 #include "platform/key_decoder.hpp"
@@ -58,17 +66,36 @@ void WriteAll(int fd, std::string_view bytes) {
 }
 
 // What Restore has to undo, kept where the signal handlers can reach it.
-// Written only by the program's own thread; read by the handlers.
+// Written only by the program's own thread (and by the handlers); read by the
+// handlers.
 struct RestoreState {
   termios saved{};
-  volatile sig_atomic_t rawModeOn = 0;
+  termios raw{};
+  volatile sig_atomic_t rawModeOn = 0;      // the terminal is in raw mode now
+  volatile sig_atomic_t rawModeWanted = 0;  // the run keeps it so (until Restore)
   volatile sig_atomic_t cursorTouched = 0;
+  volatile sig_atomic_t shape = -1;  // the CursorShape last set; -1: the terminal's own
   volatile sig_atomic_t bottomRowReserved = 0;
   volatile sig_atomic_t rows = 25;
   volatile sig_atomic_t linuxConsole = 0;
+  volatile sig_atomic_t resumed = 0;  // continued after a stop, not yet told by ReadKey
   int screenFd = -1;
 };
 RestoreState restoreState;
+
+// The bytes that give the cursor a shape (and show or hide it).
+const char* ShapeSequence(int shape) {
+  const bool linux = restoreState.linuxConsole != 0;
+  switch (static_cast<CursorShape>(shape)) {
+    case CursorShape::kHidden:
+      return "\x1b[?25l";
+    case CursorShape::kUnderline:
+      return linux ? "\x1b[?2c\x1b[?25h" : "\x1b[3 q\x1b[?25h";
+    case CursorShape::kHalfBlock:
+      return linux ? "\x1b[?4c\x1b[?25h" : "\x1b[1 q\x1b[?25h";
+  }
+  return "";
+}
 
 // Appends the decimal digits of n (at least 1) to buffer at *length; used
 // where snprintf is not allowed (a signal handler).
@@ -115,9 +142,33 @@ void RestoreTerminal() {
   }
 }
 
-// SIGTERM, SIGHUP, SIGQUIT: restore the terminal, then let the signal end the
+// The signals whose default action ends the process, but for SIGKILL, which
+// cannot be caught, and SIGINT, SIGPIPE and SIGXFSZ, which the program
+// ignores. Numbers between SIGSYS and SIGRTMIN are the C library's own.
+bool EndsTheProcess(int signalNumber) {
+  switch (signalNumber) {
+    case SIGKILL:
+    case SIGINT:
+    case SIGPIPE:
+    case SIGXFSZ:
+    case SIGSTOP:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGCONT:
+    case SIGCHLD:
+    case SIGURG:
+    case SIGWINCH:
+      return false;
+    default:
+      return signalNumber <= SIGSYS || (signalNumber >= SIGRTMIN && signalNumber <= SIGRTMAX);
+  }
+}
+
+// An ending signal: restore the terminal, then let the signal end the
 // process as it would have (the handler was reset to the default on entry;
-// the signal raised here is delivered when the handler returns).
+// the signal raised here is delivered when the handler returns, and a fault
+// such as SIGSEGV comes again when its instruction is run again).
 void EndOnSignal(int signalNumber) {
   const int savedErrno = errno;
   RestoreTerminal();
@@ -125,19 +176,137 @@ void EndOnSignal(int signalNumber) {
   errno = savedErrno;
 }
 
-void CatchEndingSignals() {
-  for (int signalNumber : {SIGTERM, SIGHUP, SIGQUIT}) {
-    struct sigaction previous {};
-    if (::sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
-      continue;  // ignored when the program started (nohup): stays ignored
+// The program's own mode back on the terminal, while the run wants it: raw
+// mode (the shell may have put its own settings on the terminal meanwhile,
+// also after a SIGSTOP) and the cursor's shape; and word for ReadKey that the
+// screen is to be drawn again.
+void ResumeTerminal() {
+  if (restoreState.rawModeWanted != 0) {
+    while (::tcsetattr(0, TCSADRAIN, &restoreState.raw) < 0 && errno == EINTR) {
     }
-    struct sigaction action {};
-    action.sa_handler = EndOnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    ::sigaction(signalNumber, &action, nullptr);
+    restoreState.rawModeOn = 1;
   }
+  if (restoreState.screenFd >= 0 && restoreState.shape >= 0) {
+    const char* bytes = ShapeSequence(restoreState.shape);
+    WriteAll(restoreState.screenFd, bytes, std::strlen(bytes));
+    restoreState.cursorTouched = 1;
+  }
+  restoreState.resumed = 1;
 }
+
+struct sigaction stopAction {};
+
+// SIGTSTP: the terminal as it was found, then the stop itself (the default
+// action, let through for this one signal). The process goes on here when it
+// is continued, or at once when the stop was not carried out: the kernel
+// drops it for a process group that no job-control shell looks after (an
+// orphaned one), and the run then simply goes on. Either way the program's
+// mode comes back here (and once more from SIGCONT's handler, when there was
+// a stop).
+void StopOnSignal(int) {
+  const int savedErrno = errno;
+  RestoreTerminal();
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  ::sigaction(SIGTSTP, &stop, nullptr);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  ::raise(SIGTSTP);                            // held: SIGTSTP is blocked in its handler
+  ::sigprocmask(SIG_UNBLOCK, &tstp, nullptr);  // the process stops here
+  ::sigaction(SIGTSTP, &stopAction, nullptr);
+  ResumeTerminal();
+  errno = savedErrno;
+}
+
+// SIGCONT, after a stop by SIGTSTP or SIGSTOP (or none at all).
+void ResumeOnSignal(int) {
+  const int savedErrno = errno;
+  ResumeTerminal();
+  errno = savedErrno;
+}
+
+// The signals the handlers take, blocked while any of them runs (and while
+// Restore runs), so that they never interleave.
+sigset_t handledSignals;
+
+// Room for the handlers to run when the stack itself has overflowed.
+alignas(16) char alternateStack[64 * 1024];
+
+void UseAlternateStack() {
+  stack_t current{};
+  if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) return;
+  stack_t stack{};
+  stack.ss_sp = alternateStack;
+  stack.ss_size = sizeof alternateStack;
+  ::sigaltstack(&stack, nullptr);
+}
+
+// Installs `handler` for the signal unless the signal was not at its default
+// action when the program started (ignored, or taken by a sanitizer).
+void CatchIfDefault(int signalNumber, void (*handler)(int), int flags,
+                    struct sigaction* installed = nullptr) {
+  struct sigaction previous {};
+  if (::sigaction(signalNumber, nullptr, &previous) != 0) return;
+  if ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL) return;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_mask = handledSignals;
+  action.sa_flags = flags;
+  if (::sigaction(signalNumber, &action, nullptr) == 0 && installed != nullptr) *installed = action;
+}
+
+void CatchSignals() {
+  sigemptyset(&handledSignals);
+  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+    if (EndsTheProcess(signalNumber)) sigaddset(&handledSignals, signalNumber);
+  }
+  sigaddset(&handledSignals, SIGTSTP);
+  sigaddset(&handledSignals, SIGCONT);
+  UseAlternateStack();
+  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+    if (EndsTheProcess(signalNumber)) {
+      CatchIfDefault(signalNumber, EndOnSignal, SA_RESETHAND | SA_ONSTACK);
+    }
+  }
+  CatchIfDefault(SIGTSTP, StopOnSignal, SA_RESTART, &stopAction);
+  // Not SA_RESTART: a wait for a key is to end, so that the line is drawn
+  // again at once.
+  CatchIfDefault(SIGCONT, ResumeOnSignal, 0);
+}
+
+// The bytes read from the terminal and not yet decoded: at most one read's
+// worth and a byte put back, kept without taking memory.
+class ByteQueue {
+ public:
+  bool empty() const { return count_ == 0; }
+  void clear() { count_ = 0; }
+  unsigned char front() const { return bytes_[first_]; }
+  void pop_front() {
+    first_ = (first_ + 1) % kCapacity;
+    --count_;
+  }
+  void push_front(unsigned char byte) {
+    if (count_ == kCapacity) return;
+    first_ = (first_ + kCapacity - 1) % kCapacity;
+    bytes_[first_] = byte;
+    ++count_;
+  }
+  void push_back(const unsigned char* bytes, std::size_t n) {
+    for (std::size_t i = 0; i < n && count_ < kCapacity; ++i) {
+      bytes_[(first_ + count_) % kCapacity] = bytes[i];
+      ++count_;
+    }
+  }
+
+  static constexpr std::size_t kCapacity = 128;
+
+ private:
+  unsigned char bytes_[kCapacity] = {};
+  std::size_t first_ = 0;
+  std::size_t count_ = 0;
+};
 
 class PosixTerminal final : public Terminal, private KeyByteSource {
  public:
@@ -152,7 +321,7 @@ class PosixTerminal final : public Terminal, private KeyByteSource {
     restoreState.linuxConsole = term != nullptr && std::strncmp(term, "linux", 5) == 0;
     restoreState.rows = QueryRows();
     if (stdinIsConsole_) EnterRawMode();
-    if (screenFd_ >= 0) CatchEndingSignals();
+    if (screenFd_ >= 0 || restoreState.rawModeOn != 0) CatchSignals();
   }
   ~PosixTerminal() override { Restore(); }
 
@@ -165,6 +334,7 @@ class PosixTerminal final : public Terminal, private KeyByteSource {
 
   int ReadKey() override {
     if (!stdinIsConsole_) return ReadRedirectedByte();
+    if (!WaitForKey()) return kKeyResumed;
     return DecodeKey(*this, eraseByte_);
   }
 
@@ -189,21 +359,10 @@ class PosixTerminal final : public Terminal, private KeyByteSource {
   // xterm-like terminals have an underline and a block but no half-height
   // block, so insert mode shows the block; the Linux console has all three.
   void SetCursorShape(CursorShape shape) override {
-    if (screenFd_ < 0 || static_cast<int>(shape) == shape_) return;
-    shape_ = static_cast<int>(shape);
+    if (screenFd_ < 0 || static_cast<int>(shape) == restoreState.shape) return;
+    restoreState.shape = static_cast<int>(shape);
     restoreState.cursorTouched = 1;
-    const bool linux = restoreState.linuxConsole != 0;
-    switch (shape) {
-      case CursorShape::kHidden:
-        WriteScreen("\x1b[?25l");
-        break;
-      case CursorShape::kUnderline:
-        WriteScreen(linux ? "\x1b[?2c\x1b[?25h" : "\x1b[3 q\x1b[?25h");
-        break;
-      case CursorShape::kHalfBlock:
-        WriteScreen(linux ? "\x1b[?4c\x1b[?25h" : "\x1b[1 q\x1b[?25h");
-        break;
-    }
+    WriteScreen(ShapeSequence(restoreState.shape));
   }
 
   int ScreenRows() const override { return QueryRows(); }
@@ -232,8 +391,13 @@ class PosixTerminal final : public Terminal, private KeyByteSource {
   }
 
   void Restore() override {
+    // For good: a SIGCONT after this brings nothing back.
+    sigset_t previous;
+    ::sigprocmask(SIG_BLOCK, &handledSignals, &previous);
+    restoreState.rawModeWanted = 0;
     RestoreTerminal();
-    shape_ = -1;  // the terminal's own shape again
+    restoreState.shape = -1;  // the terminal's own shape again
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   }
 
  private:
@@ -256,7 +420,38 @@ class PosixTerminal final : public Terminal, private KeyByteSource {
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    if (::tcsetattr(0, TCSADRAIN, &raw) == 0) restoreState.rawModeOn = 1;
+    restoreState.raw = raw;
+    if (::tcsetattr(0, TCSADRAIN, &raw) == 0) {
+      restoreState.rawModeOn = 1;
+      restoreState.rawModeWanted = 1;
+    }
+  }
+
+  // Waits until a byte from the terminal is there to decode (or its input
+  // has ended); false instead when the program has been continued after a
+  // stop. SIGCONT is let through only inside the wait, so that it cannot
+  // come between the look at the flag and the wait and go unnoticed.
+  bool WaitForKey() {
+    sigset_t cont, previous;
+    sigemptyset(&cont);
+    sigaddset(&cont, SIGCONT);
+    ::sigprocmask(SIG_BLOCK, &cont, &previous);
+    sigset_t waiting = previous;
+    sigdelset(&waiting, SIGCONT);
+    bool resumed = false;
+    for (;;) {
+      if (restoreState.resumed != 0) {
+        restoreState.resumed = 0;
+        resumed = true;
+        break;
+      }
+      if (!pending_.empty()) break;
+      pollfd p{0, POLLIN, 0};
+      const int ready = ::ppoll(&p, 1, nullptr, &waiting);
+      if (ready > 0 || (ready < 0 && errno != EINTR)) break;
+    }
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return !resumed;
   }
 
   int ReadRedirectedByte() {
@@ -285,7 +480,7 @@ class PosixTerminal final : public Terminal, private KeyByteSource {
       while ((n = ::read(0, bytes, sizeof bytes)) < 0 && errno == EINTR) {
       }
       if (n <= 0) return -2;
-      pending_.insert(pending_.end(), bytes, bytes + n);
+      pending_.push_back(bytes, static_cast<std::size_t>(n));
     }
     const int b = pending_.front();
     pending_.pop_front();
@@ -301,8 +496,7 @@ class PosixTerminal final : public Terminal, private KeyByteSource {
   bool stdoutIsConsole_;
   int screenFd_ = -1;
   int eraseByte_ = 127;
-  int shape_ = -1;                     // the CursorShape last set; -1: the terminal's own
-  std::deque<unsigned char> pending_;  // bytes read from the terminal, not yet decoded
+  ByteQueue pending_;  // bytes read from the terminal, not yet decoded
 };
 
 }  // namespace

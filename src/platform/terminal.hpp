@@ -44,6 +44,10 @@ enum Key : int {
   kKeyCtrlF1 = kKeyShiftF1 + 12,
   kKeyAltF1 = kKeyCtrlF1 + 12,
   kKeyOther = kKeyAltF1 + 12,  // a key the program has no use for
+  // Not a key: the program was stopped (SIGTSTP) and has been continued. The
+  // terminal is in the program's mode again, but its screen may show other
+  // text by now (the shell's), so what the program shows is to be drawn again.
+  kKeyResumed,
   kKeyHostCharacter = 1 << 24,
 };
 
@@ -69,6 +73,8 @@ class Terminal {
 
   // Waits for and returns the next key (a Key code). When standard input is
   // redirected, every byte is its own code and the end gives kKeyEndOfInput.
+  // After the program was stopped and continued, the next call returns
+  // kKeyResumed once, before any key.
   virtual int ReadKey() = 0;
   // Whether a key is waiting, without taking it.
   virtual bool KeyWaiting() = 0;

@@ -499,6 +499,17 @@ void PutOutputBytes(FileChannel& channel, const char* data, std::size_t n) {
   PutIntoBuffer(channel, data, n);
 }
 
+void PutOutputLine(FileChannel& channel, const char* data, std::size_t n) {
+  if (channel.kind != ChannelKind::kDiskFile || channel.mode != ChannelMode::kOutput ||
+      n > channel.bufferSize - channel.outputCount) {
+    PutOutputBytes(channel, data, n);
+    return;
+  }
+  std::memcpy(channel.outputBuffer + channel.outputCount, data, n);
+  channel.outputCount += n;
+  channel.column = 0;
+}
+
 void PutOutputByte(FileChannel& channel, unsigned char byte) {
   if (channel.mode != ChannelMode::kOutput) return;
   channel.column = static_cast<std::uint8_t>(ColumnAfter(channel.column, byte));

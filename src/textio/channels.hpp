@@ -126,5 +126,9 @@ void ConsumeDataByte(FileChannel& channel);
 void PutOutputByte(FileChannel& channel, unsigned char byte);
 // Puts n bytes, exactly as n calls of PutOutputByte would.
 void PutOutputBytes(FileChannel& channel, const char* data, std::size_t n);
+// The same for n bytes that end with CR LF, after which the column is 0
+// whatever came before: a disk file's buffer with room for them takes them
+// in one copy.
+void PutOutputLine(FileChannel& channel, const char* data, std::size_t n);
 
 }  // namespace pepchain::textio

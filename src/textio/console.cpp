@@ -1,6 +1,9 @@
 // The screen model and the console print target.
 #include "textio/console.hpp"
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "platform/platform.hpp"
@@ -46,8 +49,10 @@ std::string_view GlyphOf(unsigned char c) {
 
 void Screen::Put(unsigned char c) {
   Term().WriteScreen(GlyphOf(c));
+  cells_[row_][column_] = c;
+  lengths_[row_] = std::max(lengths_[row_], column_ + 1);
   if (++column_ == kWidth) {
-    LineEnd();
+    Wrap();
   } else if (column_ % terminalWidth_ == 0) {
     // A narrower terminal's row is full: go to the next row now, as after the
     // 80th column, so that the terminal never holds a deferred wrap that a
@@ -56,9 +61,35 @@ void Screen::Put(unsigned char c) {
   }
 }
 
+void Screen::Wrap() {
+  Term().WriteScreen("\r\n");
+  column_ = 0;
+  if (row_ + 1 < kKeptRows) {
+    ++row_;
+    return;
+  }
+  // The first kept row is dropped; Redraw draws from the next one.
+  for (int r = 1; r < kKeptRows; ++r) {
+    std::copy(std::begin(cells_[r]), std::end(cells_[r]), std::begin(cells_[r - 1]));
+    lengths_[r - 1] = lengths_[r];
+  }
+  lengths_[kKeptRows - 1] = 0;
+}
+
+void Screen::Forget() {
+  row_ = 0;
+  for (int& length : lengths_) length = 0;
+}
+
 void Screen::LineEnd() {
   Term().WriteScreen("\r\n");
   column_ = 0;
+  Forget();
+}
+
+void Screen::ResetColumn() {
+  column_ = 0;
+  Forget();
 }
 
 void Screen::MoveCursor(int rowDelta, int column) {
@@ -75,6 +106,44 @@ void Screen::MoveCursor(int rowDelta, int column) {
   if (column % width > 0) sequence += "\x1b[" + std::to_string(column % width) + "C";
   Term().WriteScreen(sequence);
   column_ = column;
+  row_ = std::clamp(row_ + rowDelta, 0, kKeptRows - 1);
+}
+
+void Screen::Redraw(int rows) {
+  // Up to the start of the first kept row (nothing else can be known about
+  // where the text now stands), the rest of the screen blanked.
+  const int width = terminalWidth_;
+  const int rowsPerRow = (kWidth + width - 1) / width;
+  const int up = row_ * rowsPerRow + column_ / width;
+  char move[16];
+  std::snprintf(move, sizeof move, "\x1b[%dA", up);
+  if (up > 0) Term().WriteScreen(move);
+  Term().WriteScreen("\r");
+  if (labelLineShown) {
+    // The scrolling region as the label line needs it, whatever the
+    // terminal was given meanwhile: the bottom row given back, the screen
+    // blanked, the text kept off the bottom row, the row reserved again.
+    Term().ReserveBottomRow(false);
+    Term().WriteScreen("\x1b[J");
+    LeaveBottomRow();
+    Term().ReserveBottomRow(true);
+  } else {
+    Term().WriteScreen("\x1b[J");
+  }
+  // The rows before the cursor's last one are full (the text wrapped past
+  // them); the last is drawn as far as it was drawn.
+  const int cursorRow = row_;
+  const int cursorColumn = column_;
+  int last = row_;
+  while (last + 1 < kKeptRows && lengths_[last + 1] > 0) ++last;
+  row_ = 0;
+  column_ = 0;
+  for (int r = 0; r <= last; ++r) {
+    const int length = r < last ? kWidth : lengths_[r];
+    for (int c = 0; c < length; ++c) Put(c < lengths_[r] ? cells_[r][c] : ' ');
+  }
+  MoveCursor(cursorRow - row_, cursorColumn);
+  if (labelLineShown) DrawLabelLine(rows);
 }
 
 void Screen::Control(std::string_view bytes) {

@@ -10,6 +10,10 @@
 // On a terminal narrower than 80 columns each row of the model takes several
 // terminal rows; the cursor moves are worked out for that width.
 //
+// The screen also keeps what it has drawn since the last line end (a prompt
+// and the line being edited, a few rows at most), so that it can draw it
+// again after the program was stopped and the shell wrote on the terminal.
+//
 // The console target writes to the screen when standard output is the
 // console, and otherwise to standard output as bytes, with CR LF line ends and
 // a column counter. Whether standard output is the console is taken from the
@@ -30,14 +34,15 @@ class Screen {
   // Draws one character at the cursor and advances it, wrapping after the
   // last column.
   void Put(unsigned char c);
-  // Moves the cursor to the first column of the next row.
+  // Moves the cursor to the first column of the next row; what was drawn
+  // before is no longer drawn again by Redraw.
   void LineEnd();
   // Moves the cursor `rowDelta` rows down (up when negative) to `column`.
   // Only rows that the program has drawn on are reached.
   void MoveCursor(int rowDelta, int column);
   // Bytes for the terminal that do not move the cursor (modes, colours).
   void Control(std::string_view bytes);
-  void ResetColumn() { column_ = 0; }
+  void ResetColumn();
   // The terminal's width in columns; only a width below 80 changes anything.
   void SetTerminalWidth(int columns);
 
@@ -51,9 +56,29 @@ class Screen {
   void LeaveBottomRow();
   bool labelLineShown = false;  // hidden when the program starts
 
+  // Draws again what was drawn since the last line end, from the start of its
+  // first row on the row where the cursor now is (the rows of it above the
+  // cursor's first), blanks the rest of the screen, draws the label line
+  // again when it is shown (on the bottom of `rows`), and puts the cursor
+  // back at its place in the text: "MODEL FILE? hel" with the cursor after
+  // "hel" reads so again, on the terminal's current row.
+  void Redraw(int rows);
+
  private:
+  // The rows kept for Redraw: a prompt and a line of 255 characters take 5.
+  static constexpr int kKeptRows = 8;
+
+  // On to the first column of the next row, within what Redraw draws again.
+  void Wrap();
+  void Forget();
+
   int column_ = 0;
   int terminalWidth_ = kWidth;  // the terminal's width, 80 at most
+  // What was drawn since the last line end, by rows from the first one kept;
+  // row_ is the cursor's row among them, lengths_ the cells drawn per row.
+  unsigned char cells_[kKeptRows][kWidth] = {};
+  int lengths_[kKeptRows] = {};
+  int row_ = 0;
 };
 
 Screen& TheScreen();

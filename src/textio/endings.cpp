@@ -1,6 +1,13 @@
 // The endings: the report, closing every channel, the exit key wait, and
 // the terminal put back as it was found.
+//
+// A failed allocation anywhere in the run (std::bad_alloc) is run-time error
+// 7, "Out of memory", in the line of the statement that was running. The
+// endings themselves take no memory: the report is made in a buffer of its
+// own, and closing a channel or reading the exit key allocates nothing.
 #include "textio/endings.hpp"
+
+#include <new>
 
 #include "platform/platform.hpp"
 #include "textio/channels.hpp"
@@ -24,8 +31,19 @@ void ExitKeyWait() {
   Term().WriteStdout(TextOf(FixedText::kHitAnyKey));
   Term().ShortPause();
   Term().DiscardTypeAhead();
-  Term().ReadKey();
+  while (Term().ReadKey() == platform::kKeyResumed) {
+    // Continued after a stop: the shell may have written over the line, so
+    // it is drawn again where the cursor now is, and the wait goes on.
+    Term().WriteScreen("\r\x1b[K");
+    Term().WriteStdout(TextOf(FixedText::kHitAnyKey));
+  }
   Term().WriteStdout("\r\n");
+}
+
+// The report of an error, written without taking any memory.
+void WriteReport(int number, int line) {
+  const ReportText report = ErrorReportText(number, line);
+  Term().WriteStdout(report.View());
 }
 
 // Closes every channel; a failure while closing is reported with the line of
@@ -38,10 +56,22 @@ bool CloseAllReportingFailures(int line) {
       CloseAllFiles();
       return reported;
     } catch (const RunTimeError& error) {
-      Term().WriteStdout(ErrorReport(error.number, line));
+      WriteReport(error.number, line);
+      reported = true;
+    } catch (const std::bad_alloc&) {
+      WriteReport(7, line);
       reported = true;
     }
   }
+}
+
+// The ending after a run-time error: the report, every channel closed, the
+// exit key wait. Takes no memory of its own.
+void EndAfterError(int number, int line) {
+  AbandonStatement();
+  WriteReport(number, line);
+  CloseAllReportingFailures(line);
+  ExitKeyWait();
 }
 
 bool normalEndDone = false;
@@ -53,10 +83,11 @@ void RunToAnEnding(void (*program)()) {
     program();
     if (!normalEndDone) EndProgram();
   } catch (const RunTimeError& error) {
-    AbandonStatement();
-    Term().WriteStdout(ErrorReport(error.number, error.line));
-    CloseAllReportingFailures(error.line);
-    ExitKeyWait();
+    EndAfterError(error.number, error.line);
+  } catch (const std::bad_alloc&) {
+    // No memory for what the statement now running asked for, wherever in
+    // the run: error 7 in that statement's line.
+    EndAfterError(7, StatementLine());
   } catch (const BreakEnding&) {
     AbandonStatement();
     Term().DiscardTypeAhead();

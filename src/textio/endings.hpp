@@ -6,7 +6,9 @@
 // throws a RunTimeError, EndOnBreak a BreakEnding, and RunWithEndings, at the
 // bottom of the call stack, carries out the ending that reached it. The
 // normal end is the program's last call and throws nothing: a run that ends
-// normally never pays for unwinding.
+// normally never pays for unwinding. A std::bad_alloc that reaches
+// RunWithEndings is the error ending of error 7, "Out of memory", in the line
+// of the statement that was running.
 #pragma once
 
 namespace pepchain::textio {

@@ -2,7 +2,6 @@
 #include "textio/errors.hpp"
 
 #include <cstdint>
-#include <cstdio>
 
 namespace pepchain::textio {
 namespace {
@@ -95,6 +94,8 @@ constexpr LineOffset kLineOffsets[] = {
 
 int currentLine = 0;
 
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
 }  // namespace
 
 void SetStatementLine(int line) {
@@ -118,7 +119,10 @@ std::string_view TextOf(FixedText text) {
   return Lookup(FixedKey(text));
 }
 
-std::string AddressOfLine(int line) {
+namespace {
+
+// The address text into `text` (9 characters and a terminating zero).
+void FormatAddress(int line, char (&text)[10]) {
   // The base is the paragraph at which the program's code was loaded.
   const auto base =
       static_cast<unsigned>((reinterpret_cast<std::uintptr_t>(&Lookup) >> 4) & 0xFFFF);
@@ -126,24 +130,59 @@ std::string AddressOfLine(int line) {
   for (const LineOffset& entry : kLineOffsets) {
     if (entry.line == line) offset = entry.offset;
   }
+  for (int i = 0; i < 4; ++i) {
+    text[3 - i] = kHexDigits[(base >> (4 * i)) & 0xF];
+    text[8 - i] = kHexDigits[(offset >> (4 * i)) & 0xF];
+  }
+  text[4] = ':';
+  text[9] = '\0';
+}
+
+void Append(ReportText& report, std::string_view text) {
+  const std::size_t room = sizeof report.bytes - report.length;
+  const std::size_t n = text.size() < room ? text.size() : room;
+  for (std::size_t i = 0; i < n; ++i) report.bytes[report.length + i] = text[i];
+  report.length += n;
+}
+
+}  // namespace
+
+std::string AddressOfLine(int line) {
   char text[10];
-  std::snprintf(text, sizeof text, "%04X:%04X", base, offset);
+  FormatAddress(line, text);
   return text;
 }
 
-std::string ErrorReport(int number, int line) {
-  std::string report = "\r\n";
-  report += MessageText(number);
-  report += TextOf(FixedText::kIn);
-  report += TextOf(FixedText::kLine);
-  report += std::to_string(line);
-  report += TextOf(FixedText::kOf);
-  report += TextOf(FixedText::kModule);
-  report += kModuleName;
-  report += TextOf(FixedText::kAtAddress);
-  report += AddressOfLine(line);
-  report += "\r\n";
+ReportText ErrorReportText(int number, int line) {
+  ReportText report;
+  char digitBuffer[12];
+  char* digitsStart = digitBuffer + sizeof digitBuffer;
+  unsigned magnitude = line < 0 ? 0u - static_cast<unsigned>(line) : static_cast<unsigned>(line);
+  do {
+    *--digitsStart = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (line < 0) *--digitsStart = '-';
+  const std::string_view digits(
+      digitsStart, static_cast<std::size_t>(digitBuffer + sizeof digitBuffer - digitsStart));
+  char address[10];
+  FormatAddress(line, address);
+  Append(report, "\r\n");
+  Append(report, MessageText(number));
+  Append(report, TextOf(FixedText::kIn));
+  Append(report, TextOf(FixedText::kLine));
+  Append(report, digits);
+  Append(report, TextOf(FixedText::kOf));
+  Append(report, TextOf(FixedText::kModule));
+  Append(report, kModuleName);
+  Append(report, TextOf(FixedText::kAtAddress));
+  Append(report, address);
+  Append(report, "\r\n");
   return report;
+}
+
+std::string ErrorReport(int number, int line) {
+  return std::string(ErrorReportText(number, line).View());
 }
 
 }  // namespace pepchain::textio

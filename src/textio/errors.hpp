@@ -7,6 +7,7 @@
 // line to the report.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -43,5 +44,14 @@ std::string AddressOfLine(int line);
 // The whole report of an error, CR LF before and after:
 // "\r\nFile not found in line 620 of module PEPCHAIN at address 1A2F:003C\r\n".
 std::string ErrorReport(int number, int line);
+
+// The same report in a buffer of its own, made without taking any memory:
+// the report of error 7, "Out of memory", must be possible when none is left.
+struct ReportText {
+  char bytes[128];
+  std::size_t length = 0;
+  std::string_view View() const { return {bytes, length}; }
+};
+ReportText ErrorReportText(int number, int line);
 
 }  // namespace pepchain::textio

@@ -115,13 +115,8 @@ std::size_t FindField(std::string_view text, std::size_t pos, FieldSpec& field, 
 // start, and again from the end of each field. The list ends at a field too
 // wide to use, since reaching it ends the statement.
 struct FormatLayout {
-  struct Stop {
-    std::size_t fieldStart;  // the literals before the field end here
-    std::size_t fieldEnd;
-    FieldSpec field;
-  };
   std::string text;  // the private copy that PrintFormat::text views
-  std::vector<Stop> stops;
+  std::vector<FieldPlace> stops;
   // Where only literals are left: the end of the last field, or of the text
   // when there is none; npos when the list ends at a field too wide.
   std::size_t literalsToTheEnd = 0;
@@ -146,7 +141,7 @@ void FindStops(FormatLayout& layout) {
       layout.literalsToTheEnd = pos;
       return;
     }
-    layout.stops.push_back({start, end, field});
+    layout.stops.push_back(FieldPlace{start, end, field});
     if (IsTooWide(field)) {
       layout.literalsToTheEnd = std::string_view::npos;
       return;
@@ -195,13 +190,13 @@ const FormatLayout& LayoutOf(std::string_view text) {
 std::size_t LaidOutField(const FormatLayout& layout, std::size_t pos, FieldSpec& field,
                          std::size_t& end) {
   std::size_t from = 0;
-  for (const FormatLayout::Stop& stop : layout.stops) {
+  for (const FieldPlace& stop : layout.stops) {
     if (from == pos) {
       field = stop.field;
-      end = stop.fieldEnd;
-      return stop.fieldStart;
+      end = stop.end;
+      return stop.start;
     }
-    from = stop.fieldEnd;
+    from = stop.end;
   }
   if (pos == layout.literalsToTheEnd) return layout.text.size();
   return FindField(layout.text, pos, field, end);
@@ -291,6 +286,10 @@ FieldText ExponentialField(const Digits& exact, bool negative, int before, int d
 std::size_t FieldSpec::Width() const {
   if (kind == Kind::kString) return width;
   return static_cast<std::size_t>(intPositions) + (hasPoint ? 1 + decimals : 0);
+}
+
+std::vector<FieldPlace> FieldsOf(std::string_view formatText) {
+  return LayoutOf(formatText).stops;
 }
 
 void SetPrintFormat(std::string_view formatText) {
@@ -393,6 +392,56 @@ FieldText FormatNumericField(const PrintValue& value, const FieldSpec& field) {
     AppendPlaces(out, m, -1, -decimals);
   }
   return out;
+}
+
+namespace {
+
+// Writes the last n digits of v before p, two at a time: (2063, 3) writes
+// "063" and returns p - 3.
+char* PutDigitsBefore(char* p, std::uint64_t v, int n) {
+  for (; n >= 2; n -= 2) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (n == 1) *--p = static_cast<char>('0' + v % 10);
+  return p;
+}
+
+}  // namespace
+
+bool LayFittingNumber(char* out, const FieldSpec& field, bool negative, std::uint64_t units) {
+  const int decimals = field.hasPoint ? field.decimals : 0;
+  const std::uint64_t unit = PowerOfTenInteger(decimals);
+  std::uint64_t whole = units / unit;
+  // The integer digits may take the positions the sign leaves; 20 of them
+  // hold any 64-bit number.
+  const int free = field.intPositions - (negative ? 1 : 0);
+  if (free < 0 || (free < 20 && whole >= PowerOfTenInteger(free))) return false;
+
+  // From the field's end backwards: the decimals, the point, the integer
+  // digits or a "0" where there is room for one, the sign.
+  char* p = out + field.Width();
+  if (field.hasPoint) {
+    p = PutDigitsBefore(p, units % unit, decimals);
+    *--p = '.';
+  }
+  if (whole == 0) {
+    if (free > 0) *--p = '0';
+  } else {
+    for (; whole >= 100; whole /= 100) {
+      p -= 2;
+      std::memcpy(p, kDigitPairs + 2 * (whole % 100), 2);
+    }
+    if (whole >= 10) {
+      p -= 2;
+      std::memcpy(p, kDigitPairs + 2 * whole, 2);
+    } else {
+      *--p = static_cast<char>('0' + whole);
+    }
+  }
+  if (negative) *--p = '-';
+  return true;
 }
 
 std::string FormatStringField(std::string_view text, const FieldSpec& field) {

@@ -14,9 +14,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "textio/output_target.hpp"
 #include "textio/print.hpp"
@@ -36,6 +38,19 @@ struct FieldSpec {
   // "####.###", 3 for "\ \".
   std::size_t Width() const;
 };
+
+// One field of a format text and the characters it occupies there:
+// "ATOM    ### \ \" has a numeric field at [8, 11) and a string field at
+// [12, 15).
+struct FieldPlace {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  FieldSpec field;
+};
+
+// The fields of a format text in the order the scan meets them, up to and
+// including a numeric field too wide to use, if there is one.
+std::vector<FieldPlace> FieldsOf(std::string_view formatText);
 
 // Where the fields of one format text lie, found by scanning it once
 // (fixed_field.cpp). The statements of a program use the same few formats
@@ -94,6 +109,16 @@ struct FieldText {
 //   Real 1e8 in "####.###" -> "% 100.000E+06".
 // A string item raises error 13.
 FieldText FormatNumericField(const PrintValue& value, const FieldSpec& field);
+
+// Lays out a number that fits its numeric field, given its sign and its
+// magnitude already rounded at the field's last place, as a whole number of
+// that place's units: the text of FormatNumericField without the blanks it
+// starts with, right-aligned in the field's width at `out`. The caller
+// provides those blanks. Returns false, writing nothing, when the number
+// needs more positions than the field has.
+//   "####.###", negative, 12346 -> " -12.346"; "###", 1000 -> false.
+// The caller guarantees a field of at most 18 decimals.
+bool LayFittingNumber(char* out, const FieldSpec& field, bool negative, std::uint64_t units);
 
 // The text of a string field: left-aligned and padded with blanks, or cut to
 // the field's width. "NA" in "\ \" -> "NA "; "ABCDE" -> "ABC".

@@ -40,6 +40,7 @@ enum class Action {
   kEndOfInput,
   kBell,
   kIgnore,
+  kRedraw,  // not a key: continued after a stop, the line is drawn again
 };
 
 bool IsPrintable(int key) {
@@ -94,6 +95,7 @@ constexpr KeyRow kKeyTable[] = {
     {3, Action::kBreak},
     {kKeyCtrlBreak, Action::kBreak},
     {kKeyEndOfInput, Action::kEndOfInput},
+    {kKeyResumed, Action::kRedraw},
     // Ctrl-2 (the null code), Ctrl-G, Ctrl-L, Ctrl-^, Ctrl-_ and the PC keys
     // without a function here: the bell.
     {0, Action::kBell},
@@ -220,6 +222,11 @@ EditOutcome LineEditor::Feed(int key, bool moreWaiting) {
       break;
     case Action::kBell:
       RingBell();
+      break;
+    case Action::kRedraw:
+      // The screen's own record of the prompt and the line, and the cursor
+      // where it was in it: the shown line is still the line.
+      if (echo_) TheScreen().Redraw(Term().ScreenRows());
       break;
     case Action::kEnter:
     case Action::kBreak:

@@ -20,12 +20,6 @@ Extended ScaleByPowerOfTen(Extended magnitude, int p) {
   return magnitude * PowerOfTen(-p);
 }
 
-// "00" to "99": two digits per division, so eight digits take three.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 void WritePair(std::uint32_t twoDigits, char* out) {
   std::memcpy(out, kDigitPairs + 2 * twoDigits, 2);
 }
@@ -52,14 +46,10 @@ void WriteSixteenDigits(std::uint64_t n, char* out) {
   WriteEightDigits(static_cast<std::uint32_t>(n % 100000000), out + 8);
 }
 
-Digits DecimalDigits(Real value) {
-  Digits result;
-  if (value == 0) {
-    result.digit[0] = '0';
-    result.count = 1;
-    return result;
-  }
-  result.sign = std::signbit(value) ? '-' : ' ';
+SixteenDigits SixteenDigitsOf(Real value) {
+  SixteenDigits result;
+  if (value == 0) return result;
+  result.negative = std::signbit(value);
   const Extended magnitude = std::fabs(static_cast<Extended>(value));
 
   // A first estimate of P from the power of two (m lies in [2^(b-1), 2^b)),
@@ -87,13 +77,40 @@ Digits DecimalDigits(Real value) {
   const ExtendedParts parts = PartsOf(y);  // y < 1: the exponent is -64 or below
   const unsigned __int128 scaled =
       static_cast<unsigned __int128>(parts.significand) * 10000000000000000ull;
-  WriteSixteenDigits(static_cast<std::uint64_t>(scaled >> -parts.binaryExponent), result.digit);
+  result.digits = static_cast<std::uint64_t>(scaled >> -parts.binaryExponent);
+  result.pointPosition = p;
+  return result;
+}
 
+Digits DecimalDigits(Real value) {
+  Digits result;
+  const SixteenDigits sixteen = SixteenDigitsOf(value);
+  if (sixteen.digits == 0) {
+    result.digit[0] = '0';
+    result.count = 1;
+    return result;
+  }
+  result.sign = sixteen.negative ? '-' : ' ';
+  WriteSixteenDigits(sixteen.digits, result.digit);
   int n = 16;
   while (n > 1 && result.digit[n - 1] == '0') --n;
   result.count = n;
-  result.exponent = p - n;
+  result.exponent = sixteen.pointPosition - n;
   return result;
+}
+
+std::uint64_t UnitsOfPlace(const SixteenDigits& digits, int decimals) {
+  // The digits are d1..d16 with the point after the first pointPosition of
+  // them; the units of 10^-decimals are the first keep of them.
+  const int keep = digits.pointPosition + decimals;
+  if (digits.digits == 0 || keep < 0) return 0;  // even the first dropped digit is an implied 0
+  if (keep >= 16) return digits.digits * PowerOfTenInteger(keep - 16);
+  const std::uint64_t droppedUnit = PowerOfTenInteger(16 - keep);
+  const std::uint64_t kept = digits.digits / droppedUnit;
+  const std::uint64_t dropped = digits.digits % droppedUnit;
+  // The first dropped digit is 5 or more exactly when the dropped digits,
+  // read as a number, are at least half of droppedUnit.
+  return dropped >= droppedUnit / 2 ? kept + 1 : kept;
 }
 
 Digits RoundDigits(const Digits& digits, int k) {

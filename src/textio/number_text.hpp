@@ -8,6 +8,7 @@
 // Everything here works in fixed buffers: no allocation.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -26,9 +27,43 @@ struct Digits {
   std::string_view View() const { return {digit, static_cast<std::size_t>(count)}; }
 };
 
+// The first 16 significant digits of a Real as one whole number, and the
+// position of the point before them: the magnitude is 0.d1d2...d16 times
+// 10^pointPosition, d1 not 0; zero of either sign has the digits 0.
+//   2.0625 -> (2062500000000000, 1); -0.5 -> negative, (5000000000000000, 0).
+// DecimalDigits writes these digits out; a fixed field rounds them.
+struct SixteenDigits {
+  bool negative = false;
+  std::uint64_t digits = 0;
+  int pointPosition = 0;
+};
+SixteenDigits SixteenDigitsOf(Real value);
+
 // The digits of a Real: 0.5 -> (' ', "5", -1); -2.5 -> ('-', "25", -1);
 // zero of either sign -> (' ', "0", 0). At most 16 digits, no trailing zeros.
 Digits DecimalDigits(Real value);
+
+// "00" to "99": two digits per division, so eight digits take three.
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// 10^k for k from 0 to 19, the powers a 64-bit integer holds.
+inline constexpr std::array<std::uint64_t, 20> kIntegerPowersOfTen = [] {
+  std::array<std::uint64_t, 20> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& entry : powers) {
+    entry = power;
+    power *= 10;  // wraps after the last entry, which is not used
+  }
+  return powers;
+}();
+
+// 10^k as an integer, for k from 0 to 19: 3 -> 1000.
+inline std::uint64_t PowerOfTenInteger(int k) {
+  return kIntegerPowersOfTen[k];
+}
 
 // The 16 decimal digits of n < 10^16, leading zeros included, into
 // out[0..15]: 1234 -> "0000000000001234". DecimalDigits takes its digits
@@ -39,6 +74,13 @@ void WriteSixteenDigits(std::uint64_t n, char* out);
 // ("2503399658203125", -16, 7) -> ("25034", -3). With k = 0 the result is "1"
 // (exponent raised by n) when d1 >= 5, else "0", whose exponent means nothing.
 Digits RoundDigits(const Digits& digits, int k);
+
+// The magnitude rounded at the place 10^-decimals, half up on the first
+// dropped digit (as RoundDigits does at that place), as a whole number of
+// that place's units: 2.0625 at 3 decimals -> 2063; 0.0004 -> 0; 0.0005
+// (held as 0.000500000023...) -> 1. The caller guarantees pointPosition +
+// decimals <= 19, so that the units fit 64 bits.
+std::uint64_t UnitsOfPlace(const SixteenDigits& digits, int decimals);
 
 // A number's text in a fixed place of at most 14 characters.
 struct NumberText {

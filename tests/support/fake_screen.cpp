@@ -149,6 +149,18 @@ void FakeScreen::Csi(std::string_view parameters, char final) {
       cursorRow = std::clamp(std::max(n[0], 1) - 1, 0, rows_ - 1);
       cursorColumn = std::clamp((n.size() > 1 ? std::max(n[1], 1) : 1) - 1, 0, columns_ - 1);
       break;
+    case 'J': {  // erase below (0), above (1) or all (2)
+      for (int r = 0; r < rows_; ++r) {
+        auto& row = cells_[static_cast<std::size_t>(r)];
+        for (int c = 0; c < columns_; ++c) {
+          const bool below = r > cursorRow || (r == cursorRow && c >= cursorColumn);
+          const bool above = r < cursorRow || (r == cursorRow && c <= cursorColumn);
+          if (n[0] == 2 || (n[0] == 1 ? above : below))
+            row[static_cast<std::size_t>(c)].assign(1, ' ');
+        }
+      }
+      break;
+    }
     case 'K': {
       auto& row = cells_[static_cast<std::size_t>(cursorRow)];
       const int from = n[0] == 2 || n[0] == 1 ? 0 : cursorColumn;

@@ -2,13 +2,16 @@
 #include "support/run_program.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -16,46 +19,92 @@
 
 namespace pepchain::testing {
 
+namespace {
+
+// In the child: says why the program cannot be started, on the pipe to the
+// parent, and leaves.
+[[noreturn]] void LaunchFails(int pipe, const char* what) {
+  const std::string text = std::string(what) + ": " + std::strerror(errno);
+  if (write(pipe, text.data(), text.size()) < 0) _exit(126);
+  _exit(126);
+}
+
+}  // namespace
+
 ProgramRun RunPepchain(const std::string& directory, const std::string& typed,
                        const RunOptions& options) {
   const std::string inputPath = directory + "/.typed";
   const std::string outputPath = directory + "/.transcript";
   WriteFileBytes(inputPath, typed);
+  std::string binary = PEPCHAIN_BINARY;
+  const bool dropping = options.dropPrivileges && geteuid() == 0;
+  if (dropping) {
+    binary = directory + "/.pepchain";
+    std::filesystem::copy_file(PEPCHAIN_BINARY, binary,
+                               std::filesystem::copy_options::overwrite_existing);
+    chmod(binary.c_str(), 0755);
+  }
+  int launch[2];
+  if (pipe2(launch, O_CLOEXEC) != 0) std::abort();
   const pid_t child = fork();
   if (child == 0) {
+    close(launch[0]);
     const int in = open(inputPath.c_str(), O_RDONLY);
     const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int null = open("/dev/null", O_WRONLY);
-    if (in < 0 || out < 0 || null < 0 || chdir(directory.c_str()) != 0) _exit(126);
+    if (in < 0 || out < 0 || null < 0) LaunchFails(launch[1], "cannot open the run's files");
+    if (chdir(directory.c_str()) != 0) LaunchFails(launch[1], "cannot enter the run's directory");
     dup2(in, 0);
     dup2(out, 1);
     dup2(null, 2);
+    for (const int fd : {in, out, null}) {
+      if (fd > 2) close(fd);
+    }
     setsid();  // no controlling terminal: the run cannot reach the tester's screen
     if (options.fileSizeLimit >= 0) {
       const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
                          static_cast<rlim_t>(options.fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (dropping) {
+      const passwd* nobody = getpwnam("nobody");
+      if (nobody == nullptr) LaunchFails(launch[1], "no user nobody");
+      if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+          setuid(nobody->pw_uid) != 0) {
+        LaunchFails(launch[1], "cannot become nobody");
+      }
+      if (access(".", R_OK | W_OK | X_OK) != 0) {
+        LaunchFails(launch[1], ("nobody cannot use the run's directory " + directory).c_str());
+      }
+    }
+    if (options.closeStdin) close(0);
+    if (options.closeStdout) close(1);
+    if (options.closeStderr) close(2);
     if (options.addressSpaceLimit >= 0) {
       const rlimit limit{static_cast<rlim_t>(options.addressSpaceLimit),
                          static_cast<rlim_t>(options.addressSpaceLimit)};
       setrlimit(RLIMIT_AS, &limit);
     }
-    if (options.dropPrivileges && geteuid() == 0) {
-      const passwd* nobody = getpwnam("nobody");
-      if (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
-        _exit(125);
-    }
-    execl(PEPCHAIN_BINARY, PEPCHAIN_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
+    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    // Under an address-space limit an exec that fails is the program's
+    // start-up failing: status 127 with nothing written, as a loader would.
+    if (options.addressSpaceLimit >= 0) _exit(127);
+    LaunchFails(launch[1], ("cannot run " + binary).c_str());
   }
+  close(launch[1]);
+  ProgramRun run;
+  char buffer[512];
+  ssize_t n;
+  while ((n = read(launch[0], buffer, sizeof buffer)) > 0) run.launchFailure.append(buffer, n);
+  close(launch[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  ProgramRun run;
   run.transcript = ReadFileBytes(outputPath);
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   std::filesystem::remove(inputPath);
   std::filesystem::remove(outputPath);
+  if (dropping) std::filesystem::remove(binary);
   return run;
 }
 

@@ -9,12 +9,23 @@ namespace pepchain::testing {
 struct ProgramRun {
   std::string transcript;  // everything written to standard output
   int exitStatus = -1;     // -1 when the process did not exit normally
+  int signal = 0;          // the signal that ended it, if one did
+  // Why the program could not be started at all ("" when it was): the
+  // directory or the binary out of the unprivileged user's reach, ...
+  std::string launchFailure;
 };
 
 struct RunOptions {
   long fileSizeLimit = -1;      // RLIMIT_FSIZE in bytes, or -1 for none
-  long addressSpaceLimit = -1;  // RLIMIT_AS in bytes, or -1 for none
-  bool dropPrivileges = false;  // run as an unprivileged user (when root)
+  long addressSpaceLimit = -1;  // RLIMIT_AS in bytes (ulimit -v), or -1 for none
+  // Run as an unprivileged user (when root). The program is then run from a
+  // copy in the run's directory, since the build tree may lie where only its
+  // owner can enter (root's home directory on Debian is 0700).
+  bool dropPrivileges = false;
+  // Standard descriptors (0, 1, 2) that the program finds closed.
+  bool closeStdin = false;
+  bool closeStdout = false;
+  bool closeStderr = false;
 };
 
 // Runs the program in `directory` with `typed` as its standard input.

@@ -1,0 +1,342 @@
+// The ATOM records: six print statements per atom on file 3, or the same
+// bytes laid out whole.
+//
+// Chains of up to 999 atoms and 999 residues get exactly the records the
+// program always wrote. Longer chains widen the serial to the PDB's columns
+// 7-11 and the residue number to columns 23-26 (for smaller numbers the bytes
+// are the same), and a coordinate that "####.###" cannot hold ends the run
+// with "Overflow" before any byte of its record is written, rather than
+// writing a record with the overflow mark.
+//
+// Record layout (66 characters, then CR LF):
+//   columns  1-4   "ATOM"
+//            5-8   blanks
+//            9-11  atom serial, right-aligned ("###")
+//           12     blank
+//           13-15  atom name (" N ", " CA", " C ", " O ")
+//           16-17  blanks
+//           18-20  "GLY"
+//           21-23  blanks
+//           24-26  residue number, right-aligned ("###")
+//           27-30  blanks
+//           31-38  x ("####.###")
+//           39-46  y
+//           47-54  z
+//           55-66  "  1.00  0.00" (occupancy, temperature factor)
+//
+// Every value that reaches a record fits its field, and a field that holds
+// its value is exactly as wide as the field's characters in the format. So a
+// statement writes its format's text with each field replaced by the item's
+// text, and a record is the five format texts and the plain one in a row,
+// 68 bytes with the line end. The whole-record writer keeps that text and
+// its field places, read from the formats once, and fills in the numbers:
+// the serial and the residue number as integers (the residue number is a
+// whole Real below 2^24, whose digits are those of the integer), the
+// coordinates from their 16 digits rounded at the third decimal, as the
+// field rounds them.
+#include "backbone/pdb_records.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backbone/program_data.hpp"
+#include "textio/channel_print.hpp"
+#include "textio/channels.hpp"
+#include "textio/errors.hpp"
+#include "textio/fixed_field.hpp"
+#include "textio/number_text.hpp"
+#include "textio/print.hpp"
+#include "textio/statement.hpp"
+
+namespace pepchain {
+namespace {
+
+using namespace textio;
+
+constexpr int kCoordinateChannel = 3;
+constexpr int kOverflow = 6;
+
+// The record formats; the wide ones from serial or residue number 1000 on.
+constexpr std::string_view kSerialFormat = "ATOM    ### \\ \\";
+constexpr std::string_view kWideSerialFormat = "ATOM  ##### \\ \\";
+constexpr std::string_view kResidueFormat = "  GLY   ###    ";
+constexpr std::string_view kWideResidueFormat = "  GLY  ####    ";
+constexpr std::string_view kCoordinateFormat = "####.###";
+constexpr std::string_view kRecordEnd = "  1.00  0.00";
+
+// The statement lines of a record: the serial and name statement and the
+// residue statement, the three coordinates, the closing text.
+constexpr int kLabelLine = 2635;
+constexpr int kCoordinateLine = 2638;
+constexpr int kRecordEndLine = 2645;
+
+// The largest serial an Int16 item holds; the residue numbers of those atoms
+// (up to 8192) fit the wide residue field.
+constexpr int kLastWholeRecordSerial = 32767;
+
+// ---------------------------------------------------------------------------
+// The print statements.
+
+void PrintFormatted(std::string_view format, const PrintValue& item) {
+  SelectOutputChannel(kCoordinateChannel);
+  SetPrintFormat(format);
+  PrintItem(item, Separator::kNothing);
+  EndStatement();
+}
+
+const FieldSpec& CoordinateField() {
+  static const FieldSpec field = FieldsOf(kCoordinateFormat).front().field;
+  return field;
+}
+
+bool FitsCoordinateField(Real value) {
+  return FormatNumericField(PrintValue::Number(value), CoordinateField()).length ==
+         static_cast<int>(CoordinateField().Width());
+}
+
+// Whether every coordinate of atoms 1 to `atoms` fits "####.###". The values
+// that fit form an interval around 0: the field rounds the digits of a value,
+// and both are monotonic in it. So the smallest and the largest coordinate
+// decide for all of them, and the records need no check of their own.
+bool AllCoordinatesFit(const AtomTable& table, int atoms) {
+  Real lowest = 0;
+  Real highest = 0;
+  for (int i = 1; i <= atoms; ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    for (const Real value : {table.x[index], table.y[index], table.z[index]}) {
+      if (value != value) return false;  // not a number: each record checks its own
+      if (value < lowest) lowest = value;
+      if (value > highest) highest = value;
+    }
+  }
+  return FitsCoordinateField(lowest) && FitsCoordinateField(highest);
+}
+
+// Record i through its six statements; `checked` says that every coordinate
+// is known to fit.
+void PrintRecord(const AtomTable& table, int i, bool checked) {
+  const auto index = static_cast<std::size_t>(i);
+  const Real residueNumber = ResidueNumberOfAtom(i);
+
+  SetStatementLine(kCoordinateLine);
+  if (!checked && (!FitsCoordinateField(table.x[index]) || !FitsCoordinateField(table.y[index]) ||
+                   !FitsCoordinateField(table.z[index]))) {
+    RaiseError(kOverflow);
+  }
+
+  SetStatementLine(kLabelLine);
+  SelectOutputChannel(kCoordinateChannel);
+  SetPrintFormat(i < 1000 ? kSerialFormat : kWideSerialFormat);
+  PrintItem(PrintValue::Number(static_cast<Int16>(i)), Separator::kNothing);
+  PrintItem(PrintValue::Text(table.name[index]), Separator::kNothing);
+  EndStatement();
+  PrintFormatted(residueNumber < 1000 ? kResidueFormat : kWideResidueFormat,
+                 PrintValue::Number(residueNumber));
+
+  SetStatementLine(kCoordinateLine);
+  PrintFormatted(kCoordinateFormat, PrintValue::Number(table.x[index]));
+  PrintFormatted(kCoordinateFormat, PrintValue::Number(table.y[index]));
+  PrintFormatted(kCoordinateFormat, PrintValue::Number(table.z[index]));
+
+  SetStatementLine(kRecordEndLine);
+  SelectOutputChannel(kCoordinateChannel);
+  PrintItem(PrintValue::Text(kRecordEnd), Separator::kLineEnd);
+}
+
+// ---------------------------------------------------------------------------
+// Whole records.
+
+// The five format texts and the closing text with its CR LF: 68 bytes, for
+// either width of the serial and of the residue number.
+constexpr std::size_t kRecordSize = kSerialFormat.size() + kResidueFormat.size() +
+                                    3 * kCoordinateFormat.size() + kRecordEnd.size() + 2;
+static_assert(kWideSerialFormat.size() == kSerialFormat.size() &&
+              kWideResidueFormat.size() == kResidueFormat.size());
+
+// The text of a record with the places of its fields, for one width of the
+// serial and one of the residue number.
+struct RecordTemplate {
+  char text[kRecordSize] = {};
+  FieldPlace serial;
+  FieldPlace name;
+  FieldPlace residue;
+  FieldPlace coordinate[3];
+  // Where each statement's bytes end, and its line: a write-out that a byte
+  // of the statement sets off fails in that statement's line.
+  std::size_t statementEnd[6] = {};
+  int statementLine[6] = {};
+
+  int LineOfByte(std::size_t offset) const {
+    int s = 0;
+    while (offset >= statementEnd[s]) ++s;
+    return statementLine[s];
+  }
+};
+
+// Appends one statement's text to the template, with its fields moved to
+// their place in the record.
+void AppendStatement(RecordTemplate& record, std::size_t& length, std::string_view text, int line,
+                     int& statement, std::vector<FieldPlace>& fields) {
+  std::memcpy(record.text + length, text.data(), text.size());
+  for (FieldPlace& place : fields) {
+    place.start += length;
+    place.end += length;
+    // A number's text starts with the blanks of its free positions.
+    std::memset(record.text + place.start, ' ', place.end - place.start);
+  }
+  length += text.size();
+  record.statementEnd[statement] = length;
+  record.statementLine[statement] = line;
+  ++statement;
+}
+
+RecordTemplate BuildTemplate(std::string_view serialFormat, std::string_view residueFormat) {
+  RecordTemplate record;
+  std::size_t length = 0;
+  int statement = 0;
+  std::vector<FieldPlace> label = FieldsOf(serialFormat);
+  AppendStatement(record, length, serialFormat, kLabelLine, statement, label);
+  record.serial = label[0];
+  record.name = label[1];
+  std::vector<FieldPlace> residue = FieldsOf(residueFormat);
+  AppendStatement(record, length, residueFormat, kLabelLine, statement, residue);
+  record.residue = residue[0];
+  for (FieldPlace& coordinate : record.coordinate) {
+    std::vector<FieldPlace> field = FieldsOf(kCoordinateFormat);
+    AppendStatement(record, length, kCoordinateFormat, kCoordinateLine, statement, field);
+    coordinate = field[0];
+  }
+  std::vector<FieldPlace> none;
+  AppendStatement(record, length, std::string(kRecordEnd) + "\r\n", kRecordEndLine, statement,
+                  none);
+  return record;
+}
+
+// The template for a narrow or wide serial and a narrow or wide residue
+// number, read from the formats at its first use.
+const RecordTemplate& TemplateFor(bool wideSerial, bool wideResidue) {
+  static RecordTemplate templates[2][2];
+  static bool built[2][2] = {};
+  RecordTemplate& record = templates[wideSerial][wideResidue];
+  if (!built[wideSerial][wideResidue]) {
+    record = BuildTemplate(wideSerial ? kWideSerialFormat : kSerialFormat,
+                           wideResidue ? kWideResidueFormat : kResidueFormat);
+    built[wideSerial][wideResidue] = true;
+  }
+  return record;
+}
+
+// A string field: the name cut or padded with blanks to the field's width.
+void LayName(char* out, std::string_view name, std::size_t width) {
+  for (std::size_t k = 0; k < width; ++k) out[k] = k < name.size() ? name[k] : ' ';
+}
+
+// The digits of a whole number, ending before `end`, in a numeric field of
+// no decimals that holds it and already shows its blanks: 42 -> "42" in
+// "  42". The serials and the residue numbers that the templates take fit
+// their fields (serials to 32767 in 5 positions from 1000 on, residue
+// numbers to 8192 in 4).
+void LayWholeNumber(char* end, unsigned value) {
+  do {
+    *--end = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+}
+
+// Lays a coordinate into its field; false when the field cannot hold it.
+bool LayCoordinate(char* out, const FieldSpec& field, Real value) {
+  const SixteenDigits digits = SixteenDigitsOf(value);
+  // From 10^intPositions on there are too many integer digits, rounded or not.
+  if (digits.digits != 0 && digits.pointPosition > field.intPositions) return false;
+  return LayFittingNumber(out, field, value < 0, UnitsOfPlace(digits, field.decimals));
+}
+
+enum class Laid { kRecord, kOverflow, kByStatements };
+
+// Lays out record i whole into `out`. The statements make the records that
+// the templates do not cover: a serial beyond the Int16 items, and a
+// coordinate that is not a finite number.
+Laid LayRecord(const AtomTable& table, int i, char* out, const RecordTemplate*& used) {
+  if (i > kLastWholeRecordSerial) return Laid::kByStatements;
+  const auto index = static_cast<std::size_t>(i);
+  const Real coordinates[3] = {table.x[index], table.y[index], table.z[index]};
+  for (const Real value : coordinates) {
+    if (!std::isfinite(value)) return Laid::kByStatements;
+  }
+  const int residue = (i - 1) / 4 + 1;
+  const RecordTemplate& record = TemplateFor(i >= 1000, residue >= 1000);
+  used = &record;
+  std::memcpy(out, record.text, kRecordSize);
+  for (int c = 0; c < 3; ++c) {
+    const FieldPlace& place = record.coordinate[c];
+    if (!LayCoordinate(out + place.start, place.field, coordinates[c])) return Laid::kOverflow;
+  }
+  LayWholeNumber(out + record.serial.end, static_cast<unsigned>(i));
+  LayName(out + record.name.start, table.name[index], record.name.field.width);
+  LayWholeNumber(out + record.residue.end, static_cast<unsigned>(residue));
+  return Laid::kRecord;
+}
+
+// Puts a record into the channel's buffer. When the buffer fills within the
+// record, the write-out comes with the next byte, in the line of the
+// statement that byte belongs to.
+void PutRecord(FileChannel& channel, const char* text, const RecordTemplate& record) {
+  const std::size_t room = channel.bufferSize - channel.outputCount;
+  if (room >= kRecordSize) {
+    PutOutputLine(channel, text, kRecordSize);
+    return;
+  }
+  PutOutputBytes(channel, text, room);
+  SetStatementLine(record.LineOfByte(room));
+  PutOutputBytes(channel, text + room, kRecordSize - room);
+}
+
+// Whether the records may go to the channel whole: a disk file's buffer,
+// which only a full buffer or the close writes out.
+bool TakesWholeRecords(const FileChannel* channel) {
+  return channel != nullptr && channel->mode == ChannelMode::kOutput &&
+         channel->kind == ChannelKind::kDiskFile && channel->bufferSize == kBlockSize;
+}
+
+}  // namespace
+
+Real ResidueNumberOfAtom(int atom) {
+  return StoreReal(std::floor(static_cast<Extended>(atom - 1) / 4) + 1);
+}
+
+void WritePdbRecordsByStatements(int atoms) {
+  const AtomTable& table = Program().atomTable;
+  const bool allFit = AllCoordinatesFit(table, atoms);
+  for (int i = 1; i <= atoms; ++i) PrintRecord(table, i, allFit);
+}
+
+void WritePdbRecords(int atoms) {
+  FileChannel* channel = FindChannel(kCoordinateChannel);
+  if (!TakesWholeRecords(channel)) {
+    WritePdbRecordsByStatements(atoms);
+    return;
+  }
+  const AtomTable& table = Program().atomTable;
+  for (int i = 1; i <= atoms; ++i) {
+    char text[kRecordSize];
+    const RecordTemplate* record = nullptr;
+    switch (LayRecord(table, i, text, record)) {
+      case Laid::kRecord:
+        PutRecord(*channel, text, *record);
+        break;
+      case Laid::kOverflow:
+        SetStatementLine(kCoordinateLine);
+        RaiseError(kOverflow);
+      case Laid::kByStatements:
+        PrintRecord(table, i, false);
+        break;
+    }
+  }
+  // Where the statements leave it after their last record.
+  if (atoms >= 1) SetStatementLine(kRecordEndLine);
+}
+
+}  // namespace pepchain

@@ -1,0 +1,64 @@
+// The host process at start-up: the standard descriptors and the signals
+// that the program ignores.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.hpp"
+
+namespace pepchain::platform {
+namespace {
+
+bool IsOpen(int fd) {
+  return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF;
+}
+
+// A start-up failure: one line on standard error (when it is there at all),
+// then the end, before any step of the program runs.
+[[noreturn]] void FailStartUp(const char* what) {
+  const char* reason = std::strerror(errno);
+  for (const char* part : {"pepchain: ", what, ": ", reason, "\n"}) {
+    if (::write(2, part, std::strlen(part)) < 0) break;
+  }
+  ::_exit(1);
+}
+
+// Opens every closed standard descriptor on /dev/null, lowest first: open
+// takes the lowest free number, which is then the closed one.
+void OpenClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (IsOpen(fd)) continue;
+    int opened;
+    while ((opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY | O_NOCTTY)) < 0 &&
+           errno == EINTR) {
+    }
+    if (opened < 0) FailStartUp("a standard descriptor is closed and /dev/null cannot be opened");
+    if (opened !=
+        fd) {  // a lower one was taken meanwhile: cannot happen, but never leave fd closed
+      if (::dup2(opened, fd) < 0) FailStartUp("cannot fill a closed standard descriptor");
+      ::close(opened);
+    }
+  }
+}
+
+void Ignore(int signalNumber) {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signalNumber, &action, nullptr);
+}
+
+}  // namespace
+
+void PrepareProcess() {
+  OpenClosedStandardDescriptors();
+  Ignore(SIGINT);
+  Ignore(SIGPIPE);
+  Ignore(SIGXFSZ);
+}
+
+}  // namespace pepchain::platform
