@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -156,6 +158,56 @@ TEST(DecimalDigits, AgreesWithExactValueAcrossExponents) {
       EXPECT_LT(relative, 1.1e-15L) << "value " << value;
     }
   }
+}
+
+// The units of a place taken from a Real's exact value are those of its 16
+// digits, for every place from the units to the 7th decimal and every
+// magnitude below 10^(15 - decimals): at the Reals nearest to each half of the
+// place (where the two roundings could part) across the whole range, at the
+// smallest magnitudes, and for random Reals.
+TEST(ExactUnitsOfPlace, AgreesWithTheSixteenDigits) {
+  std::uint32_t state = 12345;
+  auto random = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state;
+  };
+  for (int decimals = 0; decimals <= 7; ++decimals) {
+    const double limit = std::pow(10.0, 15 - decimals);
+    const double place = std::pow(10.0, -decimals);
+    std::vector<Real> values = {0.0f,
+                                -0.0f,
+                                std::numeric_limits<Real>::denorm_min(),
+                                std::numeric_limits<Real>::min(),
+                                static_cast<Real>(place / 2),
+                                static_cast<Real>(-place / 2)};
+    // (n + 1/2) units for n spread over every magnitude, and the Reals around.
+    for (double n = 0; n < limit / place; n = n < 1000 ? n + 1 : n * 1.0007 + random() % 1000) {
+      const Real half = static_cast<Real>((n + 0.5) * place);
+      Real below = half, above = half;
+      for (int step = 0; step < 3; ++step) {
+        below = std::nextafter(below, 0.0f);
+        above = std::nextafter(above, std::numeric_limits<Real>::infinity());
+        values.insert(values.end(), {below, above, -below, -above});
+      }
+      values.push_back(half);
+      values.push_back(-half);
+    }
+    for (int k = 0; k < 100000; ++k) {
+      Real value;
+      const std::uint32_t bits = random();
+      std::memcpy(&value, &bits, sizeof value);
+      if (std::isfinite(value)) values.push_back(value);
+    }
+    for (const Real value : values) {
+      if (!(std::fabs(value) < limit)) continue;
+      ASSERT_EQ(ExactUnitsOfPlace(value, decimals), UnitsOfPlace(SixteenDigitsOf(value), decimals))
+          << std::hexfloat << value << " at " << decimals << " decimals";
+    }
+  }
+  EXPECT_EQ(ExactUnitsOfPlace(2.0625f, 3), 2063u);
+  EXPECT_EQ(ExactUnitsOfPlace(-12.3456f, 3), 12346u);
+  EXPECT_EQ(ExactUnitsOfPlace(0.0004f, 3), 0u);
+  EXPECT_EQ(ExactUnitsOfPlace(0.0005f, 3), 1u);  // held as 0.000500000023...
 }
 
 }  // namespace

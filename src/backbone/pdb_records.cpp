@@ -156,6 +156,30 @@ constexpr std::size_t kRecordSize = kSerialFormat.size() + kResidueFormat.size()
 static_assert(kWideSerialFormat.size() == kSerialFormat.size() &&
               kWideResidueFormat.size() == kResidueFormat.size());
 
+// A coordinate's field in a record, with what laying a number into it needs,
+// read from the field once: where the field's units are those of the Real's
+// exact value (ExactUnitsOfPlace: up to 7 decimals and 15 digits in all), they
+// are taken from it, and a magnitude from 10^intPositions on has too many
+// integer digits, rounded or not.
+struct CoordinatePlace {
+  FieldPlace place;
+  int decimals = 0;
+  bool exactUnits = false;
+  double limit = 0;  // 10^intPositions, when exactUnits
+};
+
+CoordinatePlace CoordinatePlaceOf(const FieldPlace& place) {
+  CoordinatePlace coordinate;
+  coordinate.place = place;
+  coordinate.decimals = place.field.hasPoint ? place.field.decimals : 0;
+  coordinate.exactUnits =
+      coordinate.decimals <= 7 && place.field.intPositions + coordinate.decimals <= 15;
+  if (coordinate.exactUnits) {
+    coordinate.limit = static_cast<double>(PowerOfTenInteger(place.field.intPositions));
+  }
+  return coordinate;
+}
+
 // The text of a record with the places of its fields, for one width of the
 // serial and one of the residue number.
 struct RecordTemplate {
@@ -163,7 +187,7 @@ struct RecordTemplate {
   FieldPlace serial;
   FieldPlace name;
   FieldPlace residue;
-  FieldPlace coordinate[3];
+  CoordinatePlace coordinate[3];
   // Where each statement's bytes end, and its line: a write-out that a byte
   // of the statement sets off fails in that statement's line.
   std::size_t statementEnd[6] = {};
@@ -204,10 +228,10 @@ RecordTemplate BuildTemplate(std::string_view serialFormat, std::string_view res
   std::vector<FieldPlace> residue = FieldsOf(residueFormat);
   AppendStatement(record, length, residueFormat, kLabelLine, statement, residue);
   record.residue = residue[0];
-  for (FieldPlace& coordinate : record.coordinate) {
+  for (CoordinatePlace& coordinate : record.coordinate) {
     std::vector<FieldPlace> field = FieldsOf(kCoordinateFormat);
     AppendStatement(record, length, kCoordinateFormat, kCoordinateLine, statement, field);
-    coordinate = field[0];
+    coordinate = CoordinatePlaceOf(field[0]);
   }
   std::vector<FieldPlace> none;
   AppendStatement(record, length, std::string(kRecordEnd) + "\r\n", kRecordEndLine, statement,
@@ -234,49 +258,49 @@ void LayName(char* out, std::string_view name, std::size_t width) {
   for (std::size_t k = 0; k < width; ++k) out[k] = k < name.size() ? name[k] : ' ';
 }
 
-// The digits of a whole number, ending before `end`, in a numeric field of
-// no decimals that holds it and already shows its blanks: 42 -> "42" in
-// "  42". The serials and the residue numbers that the templates take fit
-// their fields (serials to 32767 in 5 positions from 1000 on, residue
-// numbers to 8192 in 4).
-void LayWholeNumber(char* end, unsigned value) {
-  do {
-    *--end = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-}
-
-// Lays a coordinate into its field; false when the field cannot hold it.
-bool LayCoordinate(char* out, const FieldSpec& field, Real value) {
+// Lays a coordinate into its field of the record at `record`; false when the
+// field cannot hold it.
+bool LayCoordinate(char* record, const CoordinatePlace& coordinate, Real value) {
+  const FieldSpec& field = coordinate.place.field;
+  char* const out = record + coordinate.place.start;
+  if (coordinate.exactUnits) {
+    if (!(std::fabs(static_cast<double>(value)) < coordinate.limit)) return false;
+    return LayFittingNumber(out, field, value < 0, ExactUnitsOfPlace(value, coordinate.decimals));
+  }
   const SixteenDigits digits = SixteenDigitsOf(value);
-  // From 10^intPositions on there are too many integer digits, rounded or not.
   if (digits.digits != 0 && digits.pointPosition > field.intPositions) return false;
-  return LayFittingNumber(out, field, value < 0, UnitsOfPlace(digits, field.decimals));
+  return LayFittingNumber(out, field, value < 0, UnitsOfPlace(digits, coordinate.decimals));
 }
 
 enum class Laid { kRecord, kOverflow, kByStatements };
 
+// The residue number of atom i as an integer: 1, 1, 1, 1, 2, ...
+int ResidueOfAtom(int i) {
+  return (i - 1) / 4 + 1;
+}
+
 // Lays out record i whole into `out`. The statements make the records that
 // the templates do not cover: a serial beyond the Int16 items, and a
 // coordinate that is not a finite number.
-Laid LayRecord(const AtomTable& table, int i, char* out, const RecordTemplate*& used) {
+Laid LayRecord(const AtomTable& table, int i, char* out, const RecordTemplate& record) {
   if (i > kLastWholeRecordSerial) return Laid::kByStatements;
   const auto index = static_cast<std::size_t>(i);
+  // Read before the record's bytes are written, which might alias them.
   const Real coordinates[3] = {table.x[index], table.y[index], table.z[index]};
+  const std::string_view name = table.name[index];
   for (const Real value : coordinates) {
     if (!std::isfinite(value)) return Laid::kByStatements;
   }
-  const int residue = (i - 1) / 4 + 1;
-  const RecordTemplate& record = TemplateFor(i >= 1000, residue >= 1000);
-  used = &record;
   std::memcpy(out, record.text, kRecordSize);
   for (int c = 0; c < 3; ++c) {
-    const FieldPlace& place = record.coordinate[c];
-    if (!LayCoordinate(out + place.start, place.field, coordinates[c])) return Laid::kOverflow;
+    if (!LayCoordinate(out, record.coordinate[c], coordinates[c])) return Laid::kOverflow;
   }
-  LayWholeNumber(out + record.serial.end, static_cast<unsigned>(i));
-  LayName(out + record.name.start, table.name[index], record.name.field.width);
-  LayWholeNumber(out + record.residue.end, static_cast<unsigned>(residue));
+  // The serials and the residue numbers that the templates take fit their
+  // fields, which show their blanks already: serials to 32767 in 5 positions
+  // from 1000 on, residue numbers to 8192 in 4.
+  PutIntegerDigitsBefore(out + record.serial.end, static_cast<unsigned>(i));
+  LayName(out + record.name.start, name, record.name.field.width);
+  PutIntegerDigitsBefore(out + record.residue.end, static_cast<unsigned>(ResidueOfAtom(i)));
   return Laid::kRecord;
 }
 
@@ -320,10 +344,13 @@ void WritePdbRecords(int atoms) {
     return;
   }
   const AtomTable& table = Program().atomTable;
+  const RecordTemplate* record = &TemplateFor(false, false);
   for (int i = 1; i <= atoms; ++i) {
+    if (i == 1000 || ResidueOfAtom(i) == 1000) {
+      record = &TemplateFor(i >= 1000, ResidueOfAtom(i) >= 1000);
+    }
     char text[kRecordSize];
-    const RecordTemplate* record = nullptr;
-    switch (LayRecord(table, i, text, record)) {
+    switch (LayRecord(table, i, text, *record)) {
       case Laid::kRecord:
         PutRecord(*channel, text, *record);
         break;

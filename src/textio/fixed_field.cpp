@@ -396,51 +396,48 @@ FieldText FormatNumericField(const PrintValue& value, const FieldSpec& field) {
 
 namespace {
 
-// Writes the last n digits of v before p, two at a time: (2063, 3) writes
-// "063" and returns p - 3.
-char* PutDigitsBefore(char* p, std::uint64_t v, int n) {
-  for (; n >= 2; n -= 2) {
-    p -= 2;
-    std::memcpy(p, kDigitPairs + 2 * (v % 100), 2);
-    v /= 100;
+// The text of LayFittingNumber from the field's end backwards: the decimals,
+// the point, the integer digits or a "0" where there is room for one, the
+// sign. In the narrowest type that holds the units, as a field's units mostly
+// fit 32 bits, where the divisions by 100 are shorter.
+template <typename Unsigned>
+void LayFieldDigits(char* p, const FieldSpec& field, bool negative, bool zeroBeforePoint,
+                    Unsigned v) {
+  if (field.hasPoint) {
+    int n = field.decimals;
+    for (; n >= 2; n -= 2) v = PutDigitPairBefore(p, v);
+    if (n == 1) {
+      *--p = static_cast<char>('0' + v % 10);
+      v /= 10;
+    }
+    *--p = '.';
   }
-  if (n == 1) *--p = static_cast<char>('0' + v % 10);
-  return p;
+  // v is now the whole part.
+  if (v == 0) {
+    if (zeroBeforePoint) *--p = '0';
+  } else {
+    p = PutIntegerDigitsBefore(p, v);
+  }
+  if (negative) *--p = '-';
 }
 
 }  // namespace
 
 bool LayFittingNumber(char* out, const FieldSpec& field, bool negative, std::uint64_t units) {
   const int decimals = field.hasPoint ? field.decimals : 0;
-  const std::uint64_t unit = PowerOfTenInteger(decimals);
-  std::uint64_t whole = units / unit;
-  // The integer digits may take the positions the sign leaves; 20 of them
+  // The integer digits may take the positions the sign leaves: the whole part
+  // fits below 10^free, so the units below 10^(free + decimals); 20 digits
   // hold any 64-bit number.
   const int free = field.intPositions - (negative ? 1 : 0);
-  if (free < 0 || (free < 20 && whole >= PowerOfTenInteger(free))) return false;
-
-  // From the field's end backwards: the decimals, the point, the integer
-  // digits or a "0" where there is room for one, the sign.
-  char* p = out + field.Width();
-  if (field.hasPoint) {
-    p = PutDigitsBefore(p, units % unit, decimals);
-    *--p = '.';
-  }
-  if (whole == 0) {
-    if (free > 0) *--p = '0';
+  if (free < 0) return false;
+  const int digits = free + decimals;
+  if (digits < 20 && units >= PowerOfTenInteger(digits)) return false;
+  char* const end = out + field.Width();
+  if (units <= UINT32_MAX) {
+    LayFieldDigits(end, field, negative, free > 0, static_cast<std::uint32_t>(units));
   } else {
-    for (; whole >= 100; whole /= 100) {
-      p -= 2;
-      std::memcpy(p, kDigitPairs + 2 * (whole % 100), 2);
-    }
-    if (whole >= 10) {
-      p -= 2;
-      std::memcpy(p, kDigitPairs + 2 * whole, 2);
-    } else {
-      *--p = static_cast<char>('0' + whole);
-    }
+    LayFieldDigits(end, field, negative, free > 0, units);
   }
-  if (negative) *--p = '-';
   return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "textio/arithmetic.hpp"
@@ -49,6 +50,28 @@ inline constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// Writes the last two digits of v so that they end just before p, moves p
+// to them and returns v without them: (p, 1234) writes "34", returns 12.
+template <typename Unsigned>
+Unsigned PutDigitPairBefore(char*& p, Unsigned v) {
+  p -= 2;
+  std::memcpy(p, kDigitPairs + 2 * (v % 100), 2);
+  return v / 100;
+}
+
+// Writes the decimal digits of v, without leading zeros ("0" for 0), so that
+// they end just before `end`; returns where they begin: 1234 -> "1234".
+template <typename Unsigned>
+char* PutIntegerDigitsBefore(char* end, Unsigned v) {
+  while (v >= 100) v = PutDigitPairBefore(end, v);
+  if (v >= 10) {
+    PutDigitPairBefore(end, v);
+  } else {
+    *--end = static_cast<char>('0' + v);
+  }
+  return end;
+}
+
 // 10^k for k from 0 to 19, the powers a 64-bit integer holds.
 inline constexpr std::array<std::uint64_t, 20> kIntegerPowersOfTen = [] {
   std::array<std::uint64_t, 20> powers{};
@@ -81,6 +104,15 @@ Digits RoundDigits(const Digits& digits, int k);
 // (held as 0.000500000023...) -> 1. The caller guarantees pointPosition +
 // decimals <= 19, so that the units fit 64 bits.
 std::uint64_t UnitsOfPlace(const SixteenDigits& digits, int decimals);
+
+// The same units from the Real's exact binary value, without its digits: the
+// magnitude rounded half away from zero at the place 10^-decimals, for
+// decimals from 0 to 7. It equals UnitsOfPlace(SixteenDigitsOf(value),
+// decimals) whenever |value| < 10^(15 - decimals) (the proof is beside the
+// code); beyond that the caller must not rely on it. Infinities and values
+// whose units pass 2^63 give UINT64_MAX.
+//   2.0625 at 3 decimals -> 2063; -12.3456 -> 12346; 0.0004 -> 0.
+std::uint64_t ExactUnitsOfPlace(Real value, int decimals);
 
 // A number's text in a fixed place of at most 14 characters.
 struct NumberText {
