@@ -122,6 +122,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <string>
 #include <system_error>
@@ -378,33 +379,43 @@ struct CarryJob {
   std::atomic<std::uint64_t> redone{0};
 };
 
-// Fills the torsions of the residues of one piece. Equal torsions in a row
-// share their values.
+// The cosines and sines of the last few distinct torsions met, phi and psi
+// alike: a model mostly repeats a few values (a helix, a strand, a pattern of
+// residues), each of which then costs one look-up instead of a sine and a
+// cosine. The same Real (bit for bit) gives the same values.
+class RecentTorsions {
+ public:
+  TorsionValues ValuesOf(Real radians) {
+    const auto bits = std::bit_cast<std::uint32_t>(radians);
+    for (int k = 0; k < count_; ++k) {
+      if (bits_[k] == bits) return values_[k];
+    }
+    const StoredCosineSine both = StoredCosineAndSine(radians);
+    const int slot = next_;
+    next_ = (next_ + 1) % kSize;
+    count_ = std::min(count_ + 1, kSize);
+    bits_[slot] = bits;
+    values_[slot] = {both.cosine, both.sine};
+    return values_[slot];
+  }
+
+ private:
+  static constexpr int kSize = 8;
+  std::uint32_t bits_[kSize] = {};
+  TorsionValues values_[kSize] = {};
+  int count_ = 0;
+  int next_ = 0;
+};
+
+// Fills the torsions of the residues of one piece.
 void ComputeTorsionPiece(CarryJob& job, int piece) {
   const int firstResidue = 1 + piece * kTrigPiece;
   const int lastResidue = std::min(job.residueCount, firstResidue + kTrigPiece - 1);
-  Real lastPhi = 0, lastPsi = 0;
-  double phiCos = 0, phiSin = 0, psiCos = 0, psiSin = 0;
-  bool known = false;
+  RecentTorsions recent;
   for (int j = firstResidue; j <= lastResidue; ++j) {
     const ResidueEntry& residue = job.residues[j];
-    if (!known ||
-        std::bit_cast<std::uint32_t>(residue.phiRadians) != std::bit_cast<std::uint32_t>(lastPhi)) {
-      lastPhi = residue.phiRadians;
-      const StoredCosineSine phi = StoredCosineAndSine(lastPhi);
-      phiCos = phi.cosine;
-      phiSin = phi.sine;
-    }
-    if (!known ||
-        std::bit_cast<std::uint32_t>(residue.psiRadians) != std::bit_cast<std::uint32_t>(lastPsi)) {
-      lastPsi = residue.psiRadians;
-      const StoredCosineSine psi = StoredCosineAndSine(lastPsi);
-      psiCos = psi.cosine;
-      psiSin = psi.sine;
-    }
-    known = true;
-    job.torsions[2 * (j - 1)] = {phiCos, phiSin};
-    job.torsions[2 * (j - 1) + 1] = {psiCos, psiSin};
+    job.torsions[2 * (j - 1)] = recent.ValuesOf(residue.phiRadians);
+    job.torsions[2 * (j - 1) + 1] = recent.ValuesOf(residue.psiRadians);
   }
 }
 
