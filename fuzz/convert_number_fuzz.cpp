@@ -9,7 +9,8 @@
 //      by the plain-decimal conversion;
 //   2: a decimal number built from the bytes, compared with a correctly
 //      rounding library conversion: the system's roundings may differ from it,
-//      but never by more than one Real.
+//      but never by more than one Real; and a whole number below 10^15, which
+//      the conversion takes without scaling, compared with its scaled value.
 // With bit 4 set, the rest of the input for 0 and 1 is a list of runs, a
 // count byte c and a byte repeated 1 + 4c times, so that long runs of blanks,
 // line feeds and null bytes (beyond the 255 examined characters) come up.
@@ -48,6 +49,7 @@ using pepchain::textio::kEndOfData;
 using pepchain::textio::ReadExaminedText;
 using pepchain::textio::ReadItemText;
 using pepchain::textio::RunTimeError;
+using pepchain::textio::ScaleToDouble;
 
 [[noreturn]] void Fail(const char* what, const std::string& text) {
   std::fprintf(stderr, "%s: \"", what);
@@ -239,6 +241,26 @@ void CompareWithLibrary(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+// Mode 2 as well: a whole number below 10^15 from the first bytes, with its
+// point at or after its last digit, is its own scaled value M * 10^k (the
+// conversion takes such numbers without the scaling).
+void CompareWholeNumber(const std::uint8_t* data, std::size_t size) {
+  if (size < 9) return;
+  std::uint64_t number;
+  std::memcpy(&number, data, sizeof number);
+  number %= 1000000000000000u;
+  if (number == 0) return;
+  const int n = static_cast<int>(std::to_string(number).size());
+  const int p = n + data[8] % (16 - n);
+  std::uint64_t m = number;
+  for (int j = n; j < 18; ++j) m *= 10;
+  std::uint64_t value = number;
+  for (int j = n; j < p; ++j) value *= 10;
+  if (ScaleToDouble(m, p - 18) != static_cast<double>(value)) {
+    Fail("a whole number is not its scaled value", std::to_string(value));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -257,6 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     default:
       CompareWithLibrary(data, size);
+      CompareWholeNumber(data, size);
       break;
   }
   return 0;

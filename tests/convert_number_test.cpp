@@ -567,5 +567,47 @@ TEST(ConvertPlainDecimalTest, RandomPlainDecimalsFollowTheReference) {
   }
 }
 
+// A whole number below 10^15 is converted without the scaling: the scaled
+// value M * 10^k is that integer exactly, for every digit count and point
+// position, at the edges of each digit count and for random numbers; and the
+// conversion of the written number, plain or with an exponent, gives it.
+TEST(ConvertNumberTest, WholeNumbersAreTheirScaledValue) {
+  std::vector<std::uint64_t> numbers = {1, 2, 3, 57, 130, 32767, 32768, 16777217, 2147483647};
+  std::uint64_t power = 1;
+  for (int n = 1; n <= 15; ++n, power *= 10) {
+    numbers.insert(numbers.end(), {power, power + 1, 10 * power - 1, 5 * power, 5 * power - 1});
+  }
+  for (int bit = 0; bit < 50; ++bit) {
+    numbers.insert(numbers.end(), {(std::uint64_t{1} << bit) - 1, std::uint64_t{1} << bit,
+                                   (std::uint64_t{1} << bit) + 1});
+  }
+  std::mt19937_64 random(20261224);
+  for (int i = 0; i < 100000; ++i) numbers.push_back(random() % (power / std::uint64_t{10} * 10));
+  for (const std::uint64_t number : numbers) {
+    if (number == 0 || number >= 1000000000000000u) continue;
+    // The digits of `number` with p of them before the point and the rest as
+    // trailing zeros written through an exponent: number * 10^(p - n).
+    const std::string digits = std::to_string(number);
+    const int n = static_cast<int>(digits.size());
+    std::uint64_t m = number;
+    for (int j = n; j < 18; ++j) m *= 10;
+    std::uint64_t value = number;
+    for (int p = n; p <= 15; ++p, value *= 10) {
+      ASSERT_EQ(ScaleToDouble(m, p - 18), static_cast<double>(value)) << digits << " p " << p;
+      if (p > n + 1 && number % 7 != 0) continue;  // the texts for a few only
+      const std::string plain = std::to_string(value);
+      const std::string withExponent = digits + "e" + std::to_string(p - n);
+      for (const std::string& text : {plain, withExponent, "-" + plain}) {
+        const Outcome got = Convert<Real>(text);
+        ASSERT_EQ(got.error, 0) << text;
+        ASSERT_EQ(static_cast<float>(got.value),
+                  static_cast<float>(text[0] == '-' ? -static_cast<double>(value)
+                                                    : static_cast<double>(value)))
+            << text;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pepchain::textio

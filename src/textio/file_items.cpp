@@ -127,6 +127,9 @@ constexpr std::array<std::uint64_t, kSignificantDigits + 1> kPowersOfTen = [] {
   return powers;
 }();
 
+// Whole numbers of up to this many digits are converted without scaling.
+constexpr int kExactIntegerDigits = 15;
+
 // Exponents written beyond this stay at it.
 constexpr int kLargestWrittenExponent = 32767;
 
@@ -152,40 +155,27 @@ struct ScannedNumber {
   char mark = 0;                  // the character right after the number, 0 for none
 };
 
-// M * 10^k with the tabulated powers: |k| = d0 + 8 d1 + 64 d2, the powers
-// with the exponents d0, 8 d1 and 64 d2 applied in that order, each product
-// rounded to a 64-bit significand; then rounded to a double. Raises 6 for a
-// magnitude at or above the largest finite double.
-//   ScaleToDouble(123450000000000000, -15) == 123.45 (as a double).
-double ScaleToDouble(std::uint64_t m, int k) {
-  if (m == 0) return 0;
-  k = std::clamp(k, kSmallestScale, kLargestScale);
-  const int direction = k < 0 ? -1 : 1;
-  const int magnitude = k < 0 ? -k : k;
-  const int exponents[3] = {magnitude % 8, (magnitude / 8) % 8 * 8, magnitude / 64 * 64};
-
-  Extended product = static_cast<Extended>(m);  // exact: m < 10^18 < 2^64
-  for (int exponent : exponents) {
-    if (exponent != 0) product = product * PowerOfTen(direction * exponent);
-  }
-
-  // Products from 2^1024 - 2^970 up round to infinity; those from just below
-  // the largest double round to it, which counts as an overflow as well.
-  constexpr Extended kRoundsToInfinity = 0x1.fffffffffffffp+1023L + 0x1p+970L;
-  if (product >= kRoundsToInfinity) RaiseError(kOverflow);
-  const double rounded = static_cast<double>(product);
-  if (rounded >= DBL_MAX) RaiseError(kOverflow);
-  return rounded;
-}
-
 // The value of a decimal number from its first significant digits (at most
 // 18, `digits` holding their count), the position of the point counted from
 // the first of them (p + e) and the sign: M fills the digits up to 18 with
 // zeros, k = pointPosition - 18. A zero stays positive.
 //   DecimalValue(12345, 5, 3, true) == -123.45 (as a double).
+//
+// A whole number below 10^15 (the point at or after the last of the digits)
+// is that integer exactly, without the scaling. Its M * 10^k takes at most
+// two tabulated powers (k from -17 to -3), each within 2^-64 of the exact
+// power, and each product is rounded within 2^-64: the extended result lies
+// within 2^-62 of the integer, relatively. The integer is below 2^53, so a
+// double holds it, and its neighbouring midpoints lie 2^-54 of it away or
+// more, relatively: the rounding to a double gives the integer.
 double DecimalValue(std::uint64_t leadingDigits, int digits, int pointPosition, bool negative) {
-  const std::uint64_t m = leadingDigits * kPowersOfTen[kSignificantDigits - digits];
-  const double value = ScaleToDouble(m, pointPosition - kSignificantDigits);
+  double value;
+  if (pointPosition >= digits && pointPosition <= kExactIntegerDigits) {
+    value = static_cast<double>(leadingDigits * kPowersOfTen[pointPosition - digits]);
+  } else {
+    const std::uint64_t m = leadingDigits * kPowersOfTen[kSignificantDigits - digits];
+    value = ScaleToDouble(m, pointPosition - kSignificantDigits);
+  }
   return negative && value != 0 ? -value : value;
 }
 
@@ -455,6 +445,27 @@ Variable ReadStatementNumber() {
 }
 
 }  // namespace
+
+double ScaleToDouble(std::uint64_t m, int k) {
+  if (m == 0) return 0;
+  k = std::clamp(k, kSmallestScale, kLargestScale);
+  const int direction = k < 0 ? -1 : 1;
+  const int magnitude = k < 0 ? -k : k;
+  const int exponents[3] = {magnitude % 8, (magnitude / 8) % 8 * 8, magnitude / 64 * 64};
+
+  Extended product = static_cast<Extended>(m);  // exact: m < 10^18 < 2^64
+  for (int exponent : exponents) {
+    if (exponent != 0) product = product * PowerOfTen(direction * exponent);
+  }
+
+  // Products from 2^1024 - 2^970 up round to infinity; those from just below
+  // the largest double round to it, which counts as an overflow as well.
+  constexpr Extended kRoundsToInfinity = 0x1.fffffffffffffp+1023L + 0x1p+970L;
+  if (product >= kRoundsToInfinity) RaiseError(kOverflow);
+  const double rounded = static_cast<double>(product);
+  if (rounded >= DBL_MAX) RaiseError(kOverflow);
+  return rounded;
+}
 
 void SelectInputChannel(int fileNumber) {
   if (fileNumber < 1 || fileNumber > 255) RaiseError(kBadFileNameOrNumber);

@@ -127,6 +127,15 @@ Real ConvertNumber<Real>(std::string_view text);
 template <>
 Int16 ConvertNumber<Int16>(std::string_view text);
 
+// The value M * 10^k of a decimal number, k limited to -346 to 314: |k| =
+// d0 + 8 d1 + 64 d2, M multiplied by the tabulated powers with the exponents
+// d0, 8 d1 and 64 d2 in that order (negative ones for a negative k), each
+// product rounded to a 64-bit significand, then rounded to a double. Raises 6
+// for a magnitude at or above the largest finite double. The conversion takes
+// whole numbers below 10^15 without it, as it gives them exactly.
+//   ScaleToDouble(123450000000000000, -15) == 123.45 (as a double).
+double ScaleToDouble(std::uint64_t m, int k);
+
 // ConvertNumber for a short plain decimal text only: [sign] digits with at
 // most one point, at most 18 digits, nothing else; nullopt for any other text.
 // Where it gives a value, it is ConvertNumber's, by a shorter way; it raises
