@@ -399,12 +399,13 @@ namespace {
 // The text of LayFittingNumber from the field's end backwards: the decimals,
 // the point, the integer digits or a "0" where there is room for one, the
 // sign. In the narrowest type that holds the units, as a field's units mostly
-// fit 32 bits, where the divisions by 100 are shorter.
-template <typename Unsigned>
+// fit 32 bits, where the divisions by 100 are shorter; kDecimals is the
+// field's count of decimals when it is known here, -1 otherwise.
+template <typename Unsigned, int kDecimals>
 void LayFieldDigits(char* p, const FieldSpec& field, bool negative, bool zeroBeforePoint,
                     Unsigned v) {
-  if (field.hasPoint) {
-    int n = field.decimals;
+  if (kDecimals >= 0 || field.hasPoint) {
+    int n = kDecimals >= 0 ? kDecimals : field.decimals;
     for (; n >= 2; n -= 2) v = PutDigitPairBefore(p, v);
     if (n == 1) {
       *--p = static_cast<char>('0' + v % 10);
@@ -433,10 +434,14 @@ bool LayFittingNumber(char* out, const FieldSpec& field, bool negative, std::uin
   const int digits = free + decimals;
   if (digits < 20 && units >= PowerOfTenInteger(digits)) return false;
   char* const end = out + field.Width();
-  if (units <= UINT32_MAX) {
-    LayFieldDigits(end, field, negative, free > 0, static_cast<std::uint32_t>(units));
+  if (units > UINT32_MAX) {
+    LayFieldDigits<std::uint64_t, -1>(end, field, negative, free > 0, units);
+  } else if (field.hasPoint && field.decimals == 3) {  // the coordinates' "####.###"
+    LayFieldDigits<std::uint32_t, 3>(end, field, negative, free > 0,
+                                     static_cast<std::uint32_t>(units));
   } else {
-    LayFieldDigits(end, field, negative, free > 0, units);
+    LayFieldDigits<std::uint32_t, -1>(end, field, negative, free > 0,
+                                      static_cast<std::uint32_t>(units));
   }
   return true;
 }
