@@ -1,5 +1,7 @@
 // pepchain: builds a polyglycine backbone from a model file of torsion angles
 // and writes its atoms as PDB ATOM records.
+#include <cstdlib>
+
 #include "backbone/driver.hpp"
 #include "platform/platform.hpp"
 #include "textio/console.hpp"
@@ -12,5 +14,13 @@ int main() {
   platform::PrepareProcess();
   platform::Install(&platform::HostTerminal(), &platform::HostFileSystem());
   textio::Console().Reset();
-  return textio::RunWithEndings(RunProgram);
+  const int status = textio::RunWithEndings(RunProgram);
+#if defined(__SANITIZE_ADDRESS__)
+  return status;  // through exit, where the leak check runs
+#else
+  // Every ending has closed the channels and put the terminal back; the
+  // destructors of the static objects would only give memory back to a
+  // process that ends now.
+  std::_Exit(status);
+#endif
 }
