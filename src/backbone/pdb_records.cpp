@@ -304,15 +304,11 @@ Laid LayRecord(const AtomTable& table, int i, char* out, const RecordTemplate& r
   return Laid::kRecord;
 }
 
-// Puts a record into the channel's buffer. When the buffer fills within the
-// record, the write-out comes with the next byte, in the line of the
-// statement that byte belongs to.
-void PutRecord(FileChannel& channel, const char* text, const RecordTemplate& record) {
+// Puts a record for which the channel's buffer has no room: the bytes that
+// fill the buffer, then the rest, whose first byte sets off the write-out in
+// the line of the statement that byte belongs to.
+void PutSplitRecord(FileChannel& channel, const char* text, const RecordTemplate& record) {
   const std::size_t room = channel.bufferSize - channel.outputCount;
-  if (room >= kRecordSize) {
-    PutOutputLine(channel, text, kRecordSize);
-    return;
-  }
   PutOutputBytes(channel, text, room);
   SetStatementLine(record.LineOfByte(room));
   PutOutputBytes(channel, text + room, kRecordSize - room);
@@ -349,10 +345,17 @@ void WritePdbRecords(int atoms) {
     if (i == 1000 || ResidueOfAtom(i) == 1000) {
       record = &TemplateFor(i >= 1000, ResidueOfAtom(i) >= 1000);
     }
+    // Laid out straight in the channel's buffer where it has room for the
+    // whole record (only taken when complete), else here.
     char text[kRecordSize];
-    switch (LayRecord(table, i, text, *record)) {
+    char* const space = OutputLineSpace(*channel, kRecordSize);
+    switch (LayRecord(table, i, space != nullptr ? space : text, *record)) {
       case Laid::kRecord:
-        PutRecord(*channel, text, *record);
+        if (space != nullptr) {
+          TakeOutputLine(*channel, kRecordSize);
+        } else {
+          PutSplitRecord(*channel, text, *record);
+        }
         break;
       case Laid::kOverflow:
         SetStatementLine(kCoordinateLine);

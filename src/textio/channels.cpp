@@ -499,15 +499,27 @@ void PutOutputBytes(FileChannel& channel, const char* data, std::size_t n) {
   PutIntoBuffer(channel, data, n);
 }
 
-void PutOutputLine(FileChannel& channel, const char* data, std::size_t n) {
+char* OutputLineSpace(FileChannel& channel, std::size_t n) {
   if (channel.kind != ChannelKind::kDiskFile || channel.mode != ChannelMode::kOutput ||
       n > channel.bufferSize - channel.outputCount) {
+    return nullptr;
+  }
+  return channel.outputBuffer + channel.outputCount;
+}
+
+void TakeOutputLine(FileChannel& channel, std::size_t n) {
+  channel.outputCount += n;
+  channel.column = 0;
+}
+
+void PutOutputLine(FileChannel& channel, const char* data, std::size_t n) {
+  char* const space = OutputLineSpace(channel, n);
+  if (space == nullptr) {
     PutOutputBytes(channel, data, n);
     return;
   }
-  std::memcpy(channel.outputBuffer + channel.outputCount, data, n);
-  channel.outputCount += n;
-  channel.column = 0;
+  std::memcpy(space, data, n);
+  TakeOutputLine(channel, n);
 }
 
 void PutOutputByte(FileChannel& channel, unsigned char byte) {

@@ -130,5 +130,11 @@ void PutOutputBytes(FileChannel& channel, const char* data, std::size_t n);
 // whatever came before: a disk file's buffer with room for them takes them
 // in one copy.
 void PutOutputLine(FileChannel& channel, const char* data, std::size_t n);
+// Where PutOutputLine would copy such n bytes when it would only copy them
+// (a disk file's buffer with room for them), so that they can be laid out in
+// place; nullptr otherwise. Bytes laid there count only from TakeOutputLine,
+// which then does what PutOutputLine does.
+char* OutputLineSpace(FileChannel& channel, std::size_t n);
+void TakeOutputLine(FileChannel& channel, std::size_t n);
 
 }  // namespace pepchain::textio
