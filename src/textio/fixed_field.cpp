@@ -283,11 +283,6 @@ FieldText ExponentialField(const Digits& exact, bool negative, int before, int d
 
 }  // namespace
 
-std::size_t FieldSpec::Width() const {
-  if (kind == Kind::kString) return width;
-  return static_cast<std::size_t>(intPositions) + (hasPoint ? 1 + decimals : 0);
-}
-
 std::vector<FieldPlace> FieldsOf(std::string_view formatText) {
   return LayoutOf(formatText).stops;
 }
@@ -392,58 +387,6 @@ FieldText FormatNumericField(const PrintValue& value, const FieldSpec& field) {
     AppendPlaces(out, m, -1, -decimals);
   }
   return out;
-}
-
-namespace {
-
-// The text of LayFittingNumber from the field's end backwards: the decimals,
-// the point, the integer digits or a "0" where there is room for one, the
-// sign. In the narrowest type that holds the units, as a field's units mostly
-// fit 32 bits, where the divisions by 100 are shorter; kDecimals is the
-// field's count of decimals when it is known here, -1 otherwise.
-template <typename Unsigned, int kDecimals>
-void LayFieldDigits(char* p, const FieldSpec& field, bool negative, bool zeroBeforePoint,
-                    Unsigned v) {
-  if (kDecimals >= 0 || field.hasPoint) {
-    int n = kDecimals >= 0 ? kDecimals : field.decimals;
-    for (; n >= 2; n -= 2) v = PutDigitPairBefore(p, v);
-    if (n == 1) {
-      *--p = static_cast<char>('0' + v % 10);
-      v /= 10;
-    }
-    *--p = '.';
-  }
-  // v is now the whole part.
-  if (v == 0) {
-    if (zeroBeforePoint) *--p = '0';
-  } else {
-    p = PutIntegerDigitsBefore(p, v);
-  }
-  if (negative) *--p = '-';
-}
-
-}  // namespace
-
-bool LayFittingNumber(char* out, const FieldSpec& field, bool negative, std::uint64_t units) {
-  const int decimals = field.hasPoint ? field.decimals : 0;
-  // The integer digits may take the positions the sign leaves: the whole part
-  // fits below 10^free, so the units below 10^(free + decimals); 20 digits
-  // hold any 64-bit number.
-  const int free = field.intPositions - (negative ? 1 : 0);
-  if (free < 0) return false;
-  const int digits = free + decimals;
-  if (digits < 20 && units >= PowerOfTenInteger(digits)) return false;
-  char* const end = out + field.Width();
-  if (units > UINT32_MAX) {
-    LayFieldDigits<std::uint64_t, -1>(end, field, negative, free > 0, units);
-  } else if (field.hasPoint && field.decimals == 3) {  // the coordinates' "####.###"
-    LayFieldDigits<std::uint32_t, 3>(end, field, negative, free > 0,
-                                     static_cast<std::uint32_t>(units));
-  } else {
-    LayFieldDigits<std::uint32_t, -1>(end, field, negative, free > 0,
-                                      static_cast<std::uint32_t>(units));
-  }
-  return true;
 }
 
 std::string FormatStringField(std::string_view text, const FieldSpec& field) {

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "textio/number_text.hpp"
 #include "textio/output_target.hpp"
 #include "textio/print.hpp"
 
@@ -36,7 +37,10 @@ struct FieldSpec {
 
   // The characters the field occupies in the format: 3 for "###", 8 for
   // "####.###", 3 for "\ \".
-  std::size_t Width() const;
+  std::size_t Width() const {
+    if (kind == Kind::kString) return width;
+    return static_cast<std::size_t>(intPositions) + (hasPoint ? 1 + decimals : 0);
+  }
 };
 
 // One field of a format text and the characters it occupies there:
@@ -110,6 +114,36 @@ struct FieldText {
 // A string item raises error 13.
 FieldText FormatNumericField(const PrintValue& value, const FieldSpec& field);
 
+namespace detail {
+
+// The text of LayFittingNumber from the field's end backwards: the decimals,
+// the point, the integer digits or a "0" where there is room for one, the
+// sign. In the narrowest type that holds the units, as a field's units mostly
+// fit 32 bits, where the divisions by 100 are shorter; kDecimals is the
+// field's count of decimals when it is known here, -1 otherwise.
+template <typename Unsigned, int kDecimals>
+void LayFieldDigits(char* p, const FieldSpec& field, bool negative, bool zeroBeforePoint,
+                    Unsigned v) {
+  if (kDecimals >= 0 || field.hasPoint) {
+    int n = kDecimals >= 0 ? kDecimals : field.decimals;
+    for (; n >= 2; n -= 2) v = PutDigitPairBefore(p, v);
+    if (n == 1) {
+      *--p = static_cast<char>('0' + v % 10);
+      v /= 10;
+    }
+    *--p = '.';
+  }
+  // v is now the whole part.
+  if (v == 0) {
+    if (zeroBeforePoint) *--p = '0';
+  } else {
+    p = PutIntegerDigitsBefore(p, v);
+  }
+  if (negative) *--p = '-';
+}
+
+}  // namespace detail
+
 // Lays out a number that fits its numeric field, given its sign and its
 // magnitude already rounded at the field's last place, as a whole number of
 // that place's units: the text of FormatNumericField without the blanks it
@@ -118,7 +152,28 @@ FieldText FormatNumericField(const PrintValue& value, const FieldSpec& field);
 // needs more positions than the field has.
 //   "####.###", negative, 12346 -> " -12.346"; "###", 1000 -> false.
 // The caller guarantees a field of at most 18 decimals.
-bool LayFittingNumber(char* out, const FieldSpec& field, bool negative, std::uint64_t units);
+inline bool LayFittingNumber(char* out, const FieldSpec& field, bool negative,
+                             std::uint64_t units) {
+  const int decimals = field.hasPoint ? field.decimals : 0;
+  // The integer digits may take the positions the sign leaves: the whole part
+  // fits below 10^free, so the units below 10^(free + decimals); 20 digits
+  // hold any 64-bit number.
+  const int free = field.intPositions - (negative ? 1 : 0);
+  if (free < 0) return false;
+  const int digits = free + decimals;
+  if (digits < 20 && units >= PowerOfTenInteger(digits)) return false;
+  char* const end = out + field.Width();
+  if (units > UINT32_MAX) {
+    detail::LayFieldDigits<std::uint64_t, -1>(end, field, negative, free > 0, units);
+  } else if (field.hasPoint && field.decimals == 3) {  // the coordinates' "####.###"
+    detail::LayFieldDigits<std::uint32_t, 3>(end, field, negative, free > 0,
+                                             static_cast<std::uint32_t>(units));
+  } else {
+    detail::LayFieldDigits<std::uint32_t, -1>(end, field, negative, free > 0,
+                                              static_cast<std::uint32_t>(units));
+  }
+  return true;
+}
 
 // The text of a string field: left-aligned and padded with blanks, or cut to
 // the field's width. "NA" in "\ \" -> "NA "; "ABCDE" -> "ABC".

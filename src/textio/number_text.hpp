@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -108,11 +109,48 @@ std::uint64_t UnitsOfPlace(const SixteenDigits& digits, int decimals);
 // The same units from the Real's exact binary value, without its digits: the
 // magnitude rounded half away from zero at the place 10^-decimals, for
 // decimals from 0 to 7. It equals UnitsOfPlace(SixteenDigitsOf(value),
-// decimals) whenever |value| < 10^(15 - decimals) (the proof is beside the
-// code); beyond that the caller must not rely on it. Infinities and values
+// decimals) whenever |value| < 10^(15 - decimals) (the proof follows);
+// beyond that the caller must not rely on it. Infinities and values
 // whose units pass 2^63 give UINT64_MAX.
 //   2.0625 at 3 decimals -> 2063; -12.3456 -> 12346; 0.0004 -> 0.
-std::uint64_t ExactUnitsOfPlace(Real value, int decimals);
+//
+// Why the exact rounding is the rounding of the 16 digits. Let x = |value| > 0,
+// D = decimals <= 7, x < 10^(15 - D), and P the point position of the digits
+// (x * 10^-P in [0.1, 1)); then P + D <= 15 (a Real below 10^(15 - D) lies at
+// least 2^-24 of it below, far more than the roundings of y that could move P
+// up). Write u = 10^-D for the place and w = 10^(P - 16) for the 16th digit.
+//  - The digits, read as V = digits * w, lie within 0.503 w of x: y is x times
+//    a tabulated power (each rounding to 64 bits, of the power, the product
+//    and the correction by 0.1, is within 2^-64 of y), then 922 * 2^-64 (0.49982
+//    of the 16th digit) is added, rounded once more, and the digits truncated.
+//  - The digits round up at u exactly when V >= h = (n + 1/2) u for the n of
+//    V's kept digits; h is a multiple of w, as P + D <= 15. So both roundings
+//    step at the same half points h, and they agree unless some h lies between
+//    x and V, or x = h and V < h.
+//  - x = h: V, a multiple of w within 0.503 w of h, is h itself; both go up.
+//  - x != h, x = m * 2^e with m < 2^24: 2 * 10^D * (x - h) * max(1, 2^-e) is a
+//    nonzero integer, so |x - h| >= 2^e / (2 * 10^D) for e < 0 and >= u / 2
+//    for e >= 0. The distance to V is less: 0.503 w <= 0.0503 u for e >= 0,
+//    and 0.503 w <= 5.03e-16 * x < 8.5e-9 * 2^e < 2^e / (2 * 10^7) for e < 0.
+//  - For P + D < 0 the digits give 0, and x < u / 10 rounds to 0 as well.
+inline std::uint64_t ExactUnitsOfPlace(Real value, int decimals) {
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  const unsigned biasedExponent = (bits >> 23) & 0xFF;
+  std::uint64_t significand = bits & 0x7FFFFF;
+  int exponent = -149;  // value = significand * 2^exponent
+  if (biasedExponent != 0) {
+    significand |= 0x800000;
+    exponent = static_cast<int>(biasedExponent) - 150;
+  }
+  const std::uint64_t scaled = significand * PowerOfTenInteger(decimals);  // below 2^48
+  if (exponent >= 0) {
+    return std::bit_width(scaled) + exponent <= 63 ? scaled << exponent : UINT64_MAX;
+  }
+  // Below 2^-64 times scaled, the units round to 0.
+  if (exponent < -63) return 0;
+  const int shift = -exponent;
+  return (scaled + (std::uint64_t{1} << (shift - 1))) >> shift;
+}
 
 // A number's text in a fixed place of at most 14 characters.
 struct NumberText {
