@@ -38,6 +38,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -203,7 +204,7 @@ struct RecordTemplate {
 // Appends one statement's text to the template, with its fields moved to
 // their place in the record.
 void AppendStatement(RecordTemplate& record, std::size_t& length, std::string_view text, int line,
-                     int& statement, std::vector<FieldPlace>& fields) {
+                     int& statement, std::span<FieldPlace> fields) {
   std::memcpy(record.text + length, text.data(), text.size());
   for (FieldPlace& place : fields) {
     place.start += length;
@@ -228,14 +229,13 @@ RecordTemplate BuildTemplate(std::string_view serialFormat, std::string_view res
   std::vector<FieldPlace> residue = FieldsOf(residueFormat);
   AppendStatement(record, length, residueFormat, kLabelLine, statement, residue);
   record.residue = residue[0];
+  const FieldPlace coordinateField = FieldsOf(kCoordinateFormat).front();
   for (CoordinatePlace& coordinate : record.coordinate) {
-    std::vector<FieldPlace> field = FieldsOf(kCoordinateFormat);
+    FieldPlace field[1] = {coordinateField};
     AppendStatement(record, length, kCoordinateFormat, kCoordinateLine, statement, field);
     coordinate = CoordinatePlaceOf(field[0]);
   }
-  std::vector<FieldPlace> none;
-  AppendStatement(record, length, std::string(kRecordEnd) + "\r\n", kRecordEndLine, statement,
-                  none);
+  AppendStatement(record, length, std::string(kRecordEnd) + "\r\n", kRecordEndLine, statement, {});
   return record;
 }
 
