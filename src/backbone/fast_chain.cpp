@@ -83,19 +83,22 @@
 //        + 0x6FFFFFFF makes that 0x7FFFFFFF, the largest signed number, and
 //        every other t either 0x6FFFFFFF to 0x7FFFFFFE or (wrapped) negative;
 //    so a half is suspect exactly when, signed, it then exceeds its limit
-//    (0x8FBFFFFF high, 0x7FFFFFFE low), and a lane exactly when one of its
-//    halves does. A signed maximum over the halves of all the sums of a
-//    step, lane by lane, exceeds the limits exactly where some half does;
-//    the kernels compare only that maximum. dz needs no
-//    test: with |z| <= 2^126 and |bondLength| <= 2^126 (a step table with a
-//    larger or non-finite bond length takes the plain loop), D = S unless the
-//    operands' exponents differ by 29 or more; then the smaller is below 2^-5
-//    of a Real unit of the larger, a Real whose nearest midpoints are a
-//    quarter unit away or more, so D is no midpoint, and |S| >= 2^-121. If
-//    D = S and |D| < 2^-126, D is a multiple of 2^-149, a Real. Either way
-//    hi = RN24(D) = RN24(E). A lane that the extended path leaves beyond 2^126
-//    or not finite (or that starts so) is done on the extended path at every
-//    later step. The guard fires where it must: with y = 1 + 2^-23, ca = 1,
+//    (0x8FBFFFFF high, 0x7FFFFFFE low), and a sum exactly when one of its
+//    halves does. The signed maximum over all the sums of a step and all the
+//    vectors of a group, taken position by position (so high halves with
+//    high halves, low with low), exceeds a position's limit exactly when one
+//    of its halves there does: the kernels compare only that maximum, and
+//    when it exceeds a limit anywhere the lanes are tested one by one as
+//    above. dz needs no test: with |z| <= 2^126 and |bondLength| <= 2^126
+//    (a step table with a larger or non-finite bond length takes the plain
+//    loop), D = S unless the operands' exponents differ by 29 or more; then
+//    the smaller is below 2^-5 of a Real unit of the larger, a Real whose
+//    nearest midpoints are a quarter unit away or more, so D is no
+//    midpoint, and |S| >= 2^-121. If D = S and |D| < 2^-126, D is a
+//    multiple of 2^-149, a Real. Either way hi = RN24(D) = RN24(E). A lane
+//    that the extended path leaves beyond 2^126 or not finite (or that
+//    starts so) is done on the extended path at every later step. The guard
+//    fires where it must: with y = 1 + 2^-23, ca = 1,
 //    dz = 1 + 2^-15, sa = (1 - 2^-15) 2^-24, S = 1 + 2^-23 + 2^-24 - 2^-54,
 //    D = 1 + 2^-23 + 2^-24 is a midpoint and RN24(D) = 1 + 2^-22, while E = S
 //    and RN24(E) = 1 + 2^-23.
@@ -118,20 +121,21 @@
 //
 // 7. Speed. Atoms are carried in groups across all their steps, a group's
 //    coordinates in two copies in the first-level cache that the steps read
-//    and write in turn; the vectors of a group go through a step a few at a
-//    time, statement by statement, so that the dependent roundings of one
-//    vector overlap the others': AVX-512 groups of 4 vectors of 8 doubles, 4
-//    at a time, AVX2 groups of 8 vectors of 4, 4 at a time, SSE2 groups of 4
+//    and write in turn; the vectors of a group go through a step together,
+//    statement by statement, so that the dependent roundings of one vector
+//    overlap the others': AVX-512 groups of 4 vectors of 8 doubles, all 4 at
+//    a time; AVX2 groups of 8 vectors of 4, all 8 at a time; SSE2 groups of 4
 //    vectors of 2, 2 at a time (fast_chain_kernel.hpp, one file per
 //    instruction set; the best one the processor has is taken). Lanes not
 //    created yet at a group's first steps are masked. The guard of 5 costs
 //    three integer operations a sum and one comparison a step, so the lanes
-//    are looked at one by one only when one of them may need it. A chain's step table holds only
-//    what varies per step, the cosines and sines of phi and psi, 32 bytes a residue. Long chains
-//    split into groups that worker threads take from the heaviest (the first atoms, moved by nearly
-//    every step) to the lightest, so that the threads finish together; the torsions' cosines and
-//    sines are shared out first. There are never more threads than processors the process may run
-//    on.
+//    are looked at one by one only when one of them may need it. A chain's
+//    step table holds only what varies per step, the cosines and sines of
+//    phi and psi, 32 bytes a residue. Long chains split into groups that
+//    worker threads take from the heaviest (the first atoms, moved by nearly
+//    every step) to the lightest, so that the threads finish together; the
+//    torsions' cosines and sines are shared out first. There are never more
+//    threads than processors the process may run on.
 #include "backbone/fast_chain.hpp"
 
 #include <immintrin.h>

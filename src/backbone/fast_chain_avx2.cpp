@@ -12,11 +12,11 @@ namespace {
 struct Avx2 {
   using Vector = __m256d;
   static constexpr int kLanes = 4;
-  // Eight vectors, kept in memory between steps, four at a time through a
-  // step (measured, 8191 residues: 4 vectors in registers 1.18 ns per
-  // update; 8 in memory, 4 at a time, 0.89 ns).
+  // Eight vectors, kept in memory between steps, all eight through a step
+  // together (measured, 8191 residues: 4 vectors in registers 1.18 ns per
+  // update; 8 in memory, 4 at a time, 0.78 ns; all 8 at a time 0.69 ns).
   static constexpr int kVectors = 8;
-  static constexpr int kInterleaved = 4;
+  static constexpr int kInterleaved = 8;
 
   static Vector Broadcast(const double* p) { return _mm256_broadcast_sd(p); }
   static Vector Load(const double* p) { return _mm256_load_pd(p); }
