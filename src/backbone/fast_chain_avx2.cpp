@@ -14,7 +14,7 @@ struct Avx2 {
   static constexpr int kLanes = 4;
   // Eight vectors, kept in memory between steps, all eight through a step
   // together (measured, 8191 residues: 4 vectors in registers 1.18 ns per
-  // update; 8 in memory, 4 at a time, 0.78 ns; all 8 at a time 0.69 ns).
+  // update; 8 in memory, 4 at a time, 0.78 ns; all 8 at a time 0.65 ns).
   static constexpr int kVectors = 8;
   static constexpr int kInterleaved = 8;
 

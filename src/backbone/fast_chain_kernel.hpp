@@ -184,8 +184,9 @@ template <class Isa, SumForm kForm>
 
 // The five assignments of a step (2) for M vectors of atoms, each statement
 // for all M before the next (so that independent work sits side by side in
-// the instruction stream), with the guard's summary of the sums it must
-// test (5), combined into `summary` (first: it starts there).
+// the instruction stream; the longest chain, through dy to y and x, first),
+// with the guard's summary of the sums it must test (5), combined into
+// `summary` (first: it starts there).
 template <class Isa, int M>
 [[gnu::always_inline]] inline void MoveVectors(const AtomVectors<Isa>* v, const StepVectors<Isa>& p,
                                                AtomVectors<Isa>* n, typename Isa::Summary& summary,
@@ -197,11 +198,11 @@ template <class Isa, int M>
     dySum[m] = WithProduct<Isa, SumForm::kPlus>(dz[m], p.sa, Isa::Mul(v[m].y, p.ca));
   for (int m = 0; m < M; ++m) dy[m] = Isa::RoundGuardedToReal(dySum[m]);
   for (int m = 0; m < M; ++m)
-    zSum[m] = WithProduct<Isa, SumForm::kMinus>(dz[m], p.ca, Isa::Mul(v[m].y, p.sa));
-  for (int m = 0; m < M; ++m)
     ySum[m] = WithProduct<Isa, SumForm::kPlus>(dy[m], p.ct, Isa::Mul(v[m].x, p.st));
   for (int m = 0; m < M; ++m)
     xSum[m] = WithProduct<Isa, SumForm::kNegated>(dy[m], p.st, Isa::Mul(v[m].x, p.ct));
+  for (int m = 0; m < M; ++m)
+    zSum[m] = WithProduct<Isa, SumForm::kMinus>(dz[m], p.ca, Isa::Mul(v[m].y, p.sa));
   for (int m = 0; m < M; ++m) {
     const typename Isa::Summary sums = Isa::Summarize(dySum[m], zSum[m], ySum[m], xSum[m]);
     summary = first && m == 0 ? sums : Isa::Combine(summary, sums);
