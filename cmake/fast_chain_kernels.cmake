@@ -3,7 +3,7 @@
 # No FMA: see src/backbone/fast_chain.cpp.
 function(pepchain_kernel_flags root)
   set_source_files_properties(${root}/src/backbone/fast_chain_avx2.cpp
-                              PROPERTIES COMPILE_OPTIONS "-mavx2")
+                              PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma")
   set_source_files_properties(${root}/src/backbone/fast_chain_avx512.cpp
                               PROPERTIES COMPILE_OPTIONS "-mavx512f")
 endfunction()

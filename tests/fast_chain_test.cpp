@@ -114,7 +114,7 @@ class FastKernelTest : public FastChainTest, public ::testing::WithParamInterfac
   void SetUp() override {
     if (!KernelAvailable(GetParam())) {
       GTEST_SKIP() << "this processor (or its operating system) lacks "
-                   << (GetParam() == FastKernel::kAvx512 ? "AVX-512F" : "AVX2")
+                   << (GetParam() == FastKernel::kAvx512 ? "AVX-512F" : "AVX2 with FMA")
                    << ", so its kernel cannot run here";
     }
     ASSERT_EQ(ChosenKernel(GetParam()), GetParam());
@@ -375,7 +375,7 @@ Atom PlainMoves(Atom a, const std::vector<ChainStep>& steps) {
 }
 
 std::vector<Atom> FastMoves(std::vector<Atom> atoms, const std::vector<ChainStep>& steps,
-                            FastKernel kernel, bool guard) {
+                            FastKernel kernel, bool guard, std::uint64_t* redone = nullptr) {
   std::vector<Real> x, y, z;
   for (const Atom& a : atoms) {
     x.push_back(a.x);
@@ -387,6 +387,7 @@ std::vector<Atom> FastMoves(std::vector<Atom> atoms, const std::vector<ChainStep
   options.kernel = kernel;
   options.threads = 1;
   options.guardRoundings = guard;
+  options.redoneSteps = redone;
   CarryAtoms(x.data(), y.data(), z.data(), first.data(), atoms.size(), steps, options);
   for (std::size_t i = 0; i < atoms.size(); ++i) atoms[i] = {x[i], y[i], z[i]};
   return atoms;
@@ -515,6 +516,51 @@ TEST_P(FastKernelTest, LanesBeyondTheRangeStayOnTheExtendedPath) {
       const Atom want = PlainMoves(start[i], moves);
       EXPECT_TRUE(SameAtom(fast[i], want))
           << KernelName(kernel) << ", atom " << i << " " << Show(fast[i]) << " want " << Show(want);
+    }
+  }
+}
+
+TEST_P(FastKernelTest, TheGuardTakesExactlyTheLanesOutsideTheRange) {
+  // A step that moves nothing (bond 0, both rotations by 0): each of its sums
+  // is a coordinate of the atom, so the guard must take the lane exactly when
+  // that coordinate lies outside 2^-126 <= |v| < 2^126 (the ends included as
+  // the test has them), in whichever coordinate it is.
+  const std::vector<ChainStep> identity = {{0, 1, 0, 1, 0}};
+  struct Case {
+    Real value;
+    bool suspect;
+  };
+  const Case cases[] = {
+      {0x1p-126f, false},
+      {-0x1p-126f, false},
+      {(2 - 0x1p-23f) * 0x1p125f, false},  // the largest Real below 2^126
+      {-(2 - 0x1p-23f) * 0x1p125f, false},
+      {1.5f, false},
+      {0.0f, true},
+      {-0.0f, true},
+      {0x1p-126f - 0x1p-149f, true},  // the largest subnormal
+      {-0x1p-149f, true},
+      {0x1p126f, true},
+      {-0x1p126f, true},
+      {3e38f, true},
+      {-INFINITY, true},
+      {NAN, true},
+  };
+  // Each value alone among ordinary atoms in a full group, in a different
+  // lane each time, so that the guard's verdict on it alone decides.
+  const Atom ordinary{1.25f, -0.75f, 2.5f};
+  std::size_t lane = 0;
+  for (Real Atom::*coordinate : {&Atom::x, &Atom::y, &Atom::z}) {
+    for (const Case& c : cases) {
+      std::vector<Atom> group(32, ordinary);
+      lane = (lane + 7) % group.size();
+      group[lane].*coordinate = c.value;
+      std::uint64_t redone = 0;
+      const std::vector<Atom> fast = FastMoves(group, identity, GetParam(), true, &redone);
+      EXPECT_EQ(redone, c.suspect ? 1u : 0u)
+          << KernelName(GetParam()) << ", " << Show(group[lane]) << " in lane " << lane;
+      EXPECT_TRUE(SameAtom(fast[lane], PlainMoves(group[lane], identity)))
+          << KernelName(GetParam()) << ", " << Show(group[lane]) << " in lane " << lane;
     }
   }
 }

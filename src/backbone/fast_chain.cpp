@@ -71,16 +71,34 @@
 //    store RN24(D) = RN24(E) by 3 and 4, and stay within 2^126. The low 32
 //    bits of a double hold the 29 bits of the midpoint test, and the high 32
 //    bits the sign and exponent that decide the range (its ends have zero low
-//    halves), so the kernels test the two halves separately. dz needs no
-//    test: with |z| <= 2^126 and |bondLength| <= 2^126 (a step table with a
-//    larger or non-finite bond length takes the plain loop), D = S unless the
-//    operands' exponents differ by 29 or more; then the smaller is below 2^-5
-//    of a Real unit of the larger, a Real whose nearest midpoints are a
-//    quarter unit away or more, so D is no midpoint, and |S| >= 2^-121. If
-//    D = S and |D| < 2^-126, D is a multiple of 2^-149, a Real. Either way
-//    hi = RN24(D) = RN24(E). A lane that the extended path leaves beyond 2^126
-//    or not finite (or that starts so) is done on the extended path at every
-//    later step. The guard fires where it must: with y = 1 + 2^-23, ca = 1,
+//    halves), so the kernels test the two halves separately, with the same
+//    32-bit operations on both: each half is masked and a bias is added
+//    (wrapping), per half,
+//      high half h: |h| = h & 0x7FFFFFFF lies in [0x38100000, 0x47D00000)
+//        exactly for 2^-126 <= |D| < 2^126; + 0x47F00000 takes that interval
+//        onto [0x80000000, 0x8FC00000), the smallest signed numbers, and
+//        every |h| outside it (below: [0x47F00000, 0x80000000); above, up to
+//        0x7FFFFFFF: [0x8FC00000, 0xC7EFFFFF]) above 0x8FBFFFFF, signed;
+//      low half l: t = l & 0x1FFFFFFF is 0x10000000 exactly for a midpoint;
+//        + 0x6FFFFFFF makes that 0x7FFFFFFF, the largest signed number, and
+//        every other t either 0x6FFFFFFF to 0x7FFFFFFE or (wrapped) negative;
+//    so a half is suspect exactly when, signed, it then exceeds its limit
+//    (0x8FBFFFFF high, 0x7FFFFFFE low), and a sum exactly when one of its
+//    halves does. The signed maximum over all the sums of a step and all the
+//    vectors of a group, taken position by position (so high halves with
+//    high halves, low with low), exceeds a position's limit exactly when one
+//    of its halves there does: the kernels compare only that maximum, and
+//    when it exceeds a limit anywhere the lanes are tested one by one as
+//    above. dz needs no test: with |z| <= 2^126 and |bondLength| <= 2^126
+//    (a step table with a larger or non-finite bond length takes the plain
+//    loop), D = S unless the operands' exponents differ by 29 or more; then
+//    the smaller is below 2^-5 of a Real unit of the larger, a Real whose
+//    nearest midpoints are a quarter unit away or more, so D is no
+//    midpoint, and |S| >= 2^-121. If D = S and |D| < 2^-126, D is a
+//    multiple of 2^-149, a Real. Either way hi = RN24(D) = RN24(E). A lane
+//    that the extended path leaves beyond 2^126 or not finite (or that
+//    starts so) is done on the extended path at every later step. The guard
+//    fires where it must: with y = 1 + 2^-23, ca = 1,
 //    dz = 1 + 2^-15, sa = (1 - 2^-15) 2^-24, S = 1 + 2^-23 + 2^-24 - 2^-54,
 //    D = 1 + 2^-23 + 2^-24 is a midpoint and RN24(D) = 1 + 2^-22, while E = S
 //    and RN24(E) = 1 + 2^-23.
@@ -90,30 +108,34 @@
 //    and no denormals-are-zero for the computation (the caller's is put back).
 //    The extended path is x87 code like the plain loop's, under the x87
 //    control word: workers take the caller's, and when it is not the default
-//    (64-bit precision, round to nearest) the plain loop itself is used. A
-//    fused multiply-add would skip the rounding of p in 4a (the products of
-//    the sums are exact, so fusing them would change nothing): the build
-//    passes -ffp-contract=off, the kernels' intrinsics are separate multiplies
-//    and adds, the AVX2 file is compiled without FMA, and p goes through an
-//    empty asm that no contraction crosses. Fast-math is refused in
-//    arithmetic.hpp.
+//    (64-bit precision, round to nearest) the plain loop itself is used.
+//    Fused multiply-adds: in a sum a*b + c*d the product c*d is exact in a
+//    double (2), so fma(a, b, c*d) is one rounding of the same S, and so are
+//    fma(a, b, -c*d) for a*b - c*d and fma(-a, b, c*d) for c*d - a*b: the
+//    AVX2 and AVX-512 kernels take each sum as one multiply and one fused
+//    multiply-add (so the AVX2 kernel runs only where the processor has FMA
+//    too; SSE2 multiplies and adds). Fusing must not reach 4a, whose p must
+//    be rounded before p - D is taken: the build passes -ffp-contract=off, so
+//    the compiler fuses nothing of its own, and p goes through an empty asm
+//    that no contraction crosses. Fast-math is refused in arithmetic.hpp.
 //
-// 7. Speed. Atoms are carried in groups kept in registers (AVX2's 16 hold
-//    only part of a group) across all their steps, several vectors
-//    interleaved so that the dependent roundings of one vector overlap the
-//    others': AVX-512 groups of 4 vectors of 8
-//    doubles, AVX2 groups of 4 vectors of 4, SSE2 groups of 4 vectors of 2
-//    (fast_chain_kernel.hpp, one file per instruction set; the best one the
-//    processor has is taken). Lanes not created yet at a group's first steps
-//    are masked. The guard gathers the high and the low halves of the sums'
-//    bits and tests them all at once, so the lanes are looked at one by one
-//    only when one of them may need it. A chain's step table holds only what
-//    varies per step, the cosines and sines of phi and psi, 32 bytes a
-//    residue. Long chains split into groups that worker threads take from
-//    the heaviest (the first atoms, moved by nearly every step) to the
-//    lightest, so that the threads finish together; the torsions' cosines
-//    and sines are shared out first. There are never more threads than
-//    processors the process may run on.
+// 7. Speed. Atoms are carried in groups across all their steps, a group's
+//    coordinates in two copies in the first-level cache that the steps read
+//    and write in turn; the vectors of a group go through a step together,
+//    statement by statement, so that the dependent roundings of one vector
+//    overlap the others': AVX-512 groups of 4 vectors of 8 doubles, all 4 at
+//    a time; AVX2 groups of 8 vectors of 4, all 8 at a time; SSE2 groups of 4
+//    vectors of 2, 2 at a time (fast_chain_kernel.hpp, one file per
+//    instruction set; the best one the processor has is taken). Lanes not
+//    created yet at a group's first steps are masked. The guard of 5 costs
+//    three integer operations a sum and one comparison a step, so the lanes
+//    are looked at one by one only when one of them may need it. A chain's
+//    step table holds only what varies per step, the cosines and sines of
+//    phi and psi, 32 bytes a residue. Long chains split into groups that
+//    worker threads take from the heaviest (the first atoms, moved by nearly
+//    every step) to the lightest, so that the threads finish together; the
+//    torsions' cosines and sines are shared out first. There are never more
+//    threads than processors the process may run on.
 #include "backbone/fast_chain.hpp"
 
 #include <immintrin.h>
@@ -183,7 +205,8 @@ inline bool StepIsSuspect(double x, double y, double z, const StepValues& p) {
 
 }  // namespace
 
-[[gnu::noinline, gnu::cold]] int RedoLanes(unsigned candidates, unsigned& sticky, LaneValues& v,
+[[gnu::noinline, gnu::cold]] int RedoLanes(unsigned candidates, unsigned& sticky,
+                                           const LaneCoordinates& before, LaneCoordinates& after,
                                            const StepValues& p) {
   const StepRotation rotation{static_cast<Real>(p.ca), static_cast<Real>(p.sa),
                               static_cast<Real>(p.ct), static_cast<Real>(p.st)};
@@ -192,47 +215,47 @@ inline bool StepIsSuspect(double x, double y, double z, const StepValues& p) {
   for (int lane = 0; lane < kMaxGroup; ++lane) {
     const unsigned bit = 1u << lane;
     if ((candidates & bit) == 0) continue;
-    if ((sticky & bit) == 0 && !StepIsSuspect(v.oldX[lane], v.oldY[lane], v.oldZ[lane], p)) {
+    if ((sticky & bit) == 0 && !StepIsSuspect(before.x[lane], before.y[lane], before.z[lane], p)) {
       continue;
     }
-    Real x = static_cast<Real>(v.oldX[lane]);
-    Real y = static_cast<Real>(v.oldY[lane]);
-    Real z = static_cast<Real>(v.oldZ[lane]);
+    Real x = static_cast<Real>(before.x[lane]);
+    Real y = static_cast<Real>(before.y[lane]);
+    Real z = static_cast<Real>(before.z[lane]);
     MoveAtomsPlain(&x, &y, &z, 0, 0, bondLength, rotation);
-    v.newX[lane] = x;
-    v.newY[lane] = y;
-    v.newZ[lane] = z;
+    after.x[lane] = x;
+    after.y[lane] = y;
+    after.z[lane] = z;
     if (!IsRegular(x) || !IsRegular(y) || !IsRegular(z)) sticky |= bit;
     ++redone;
   }
   return redone;
 }
 
-GroupStart LoadGroup(const GroupWork& g, int stepCount, int width, LaneValues& v, int* first) {
+GroupStart LoadGroup(const GroupWork& g, int stepCount, int width, LaneCoordinates& v, int* first) {
   const unsigned valid = g.count >= kMaxGroup ? ~0u : (1u << g.count) - 1;
   static_assert(kMaxGroup <= 32, "lane masks are unsigned");
   GroupStart start{stepCount, 0, valid, 0};
   for (int l = 0; l < width; ++l) {
     const bool real = l < g.count;
-    v.oldX[l] = real ? g.x[l] : 0.0;
-    v.oldY[l] = real ? g.y[l] : 0.0;
-    v.oldZ[l] = real ? g.z[l] : 0.0;
+    v.x[l] = real ? g.x[l] : 0.0;
+    v.y[l] = real ? g.y[l] : 0.0;
+    v.z[l] = real ? g.z[l] : 0.0;
     first[l] = real ? g.firstStep[l] : stepCount;
     if (!real) continue;
     start.sMin = std::min(start.sMin, first[l]);
     start.sMax = std::max(start.sMax, first[l]);
-    if (!IsRegular(v.oldX[l]) || !IsRegular(v.oldY[l]) || !IsRegular(v.oldZ[l])) {
+    if (!IsRegular(v.x[l]) || !IsRegular(v.y[l]) || !IsRegular(v.z[l])) {
       start.sticky |= 1u << l;
     }
   }
   return start;
 }
 
-void StoreGroup(const GroupWork& g, const LaneValues& v) {
+void StoreGroup(const GroupWork& g, const LaneCoordinates& v) {
   for (int l = 0; l < g.count; ++l) {
-    g.x[l] = static_cast<Real>(v.oldX[l]);
-    g.y[l] = static_cast<Real>(v.oldY[l]);
-    g.z[l] = static_cast<Real>(v.oldZ[l]);
+    g.x[l] = static_cast<Real>(v.x[l]);
+    g.y[l] = static_cast<Real>(v.y[l]);
+    g.z[l] = static_cast<Real>(v.z[l]);
   }
 }
 
@@ -259,8 +282,9 @@ using fast_chain::TorsionValues;
 
 bool ProcessorHas(FastKernel kernel) {
   // The processor's features, and that the operating system keeps the
-  // registers (the compiler's check includes both).
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  // registers (the compiler's check includes both). The AVX2 kernel also
+  // fuses multiplies and adds (6).
+  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   static const bool avx512 = __builtin_cpu_supports("avx512f");
   switch (kernel) {
     case FastKernel::kAvx512:

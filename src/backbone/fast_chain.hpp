@@ -29,7 +29,7 @@ struct ChainStep {
 enum class FastKernel {
   kAuto,      // the best the processor has
   kPortable,  // SSE2 (any x86-64)
-  kAvx2,      // AVX2
+  kAvx2,      // AVX2 with FMA
   kAvx512,    // AVX-512F
 };
 

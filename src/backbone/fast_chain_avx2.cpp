@@ -1,6 +1,7 @@
 // The AVX2 kernel of the fast placement: kVectors vectors of 4 atoms,
-// interleaved. This file alone is compiled for AVX2 (without FMA), and runs
-// only where the processor has it. Why it is exact: the top of fast_chain.cpp.
+// interleaved. This file alone is compiled for AVX2 and FMA, and runs only
+// where the processor has both. Why it is exact (fused multiply-adds
+// included): the top of fast_chain.cpp.
 #include <immintrin.h>
 
 #include "backbone/fast_chain_kernel.hpp"
@@ -11,10 +12,11 @@ namespace {
 struct Avx2 {
   using Vector = __m256d;
   static constexpr int kLanes = 4;
-  // Four vectors: the state no longer fits the 16 registers, but the
-  // interleaving hides more of the dependent roundings than it loses to
-  // the spills (measured: 2 vectors 1.33 ns per update, 4 vectors 1.1 ns).
-  static constexpr int kVectors = 4;
+  // Eight vectors, kept in memory between steps, all eight through a step
+  // together (measured, 8191 residues: 4 vectors in registers 1.18 ns per
+  // update; 8 in memory, 4 at a time, 0.78 ns; all 8 at a time 0.65 ns).
+  static constexpr int kVectors = 8;
+  static constexpr int kInterleaved = 8;
 
   static Vector Broadcast(const double* p) { return _mm256_broadcast_sd(p); }
   static Vector Load(const double* p) { return _mm256_load_pd(p); }
@@ -22,6 +24,10 @@ struct Avx2 {
   static Vector Add(Vector a, Vector b) { return _mm256_add_pd(a, b); }
   static Vector Sub(Vector a, Vector b) { return _mm256_sub_pd(a, b); }
   static Vector Mul(Vector a, Vector b) { return _mm256_mul_pd(a, b); }
+  static constexpr bool kFused = true;
+  static Vector MulAdd(Vector a, Vector b, Vector c) { return _mm256_fmadd_pd(a, b, c); }
+  static Vector MulSub(Vector a, Vector b, Vector c) { return _mm256_fmsub_pd(a, b, c); }
+  static Vector NegMulAdd(Vector a, Vector b, Vector c) { return _mm256_fnmadd_pd(a, b, c); }
 
   static Vector RoundToReal(Vector d) {
     __m256d p = _mm256_mul_pd(d, _mm256_set1_pd(kSplitter));
@@ -36,34 +42,25 @@ struct Avx2 {
         _mm256_and_si256(_mm256_add_epi64(_mm256_castpd_si256(d), half), keep));
   }
 
-  // The guard as a maximum of the biased high halves and a minimum of the
-  // shifted low halves.
-  struct Summary {
-    __m256i highest;
-    __m256i lowest;
-  };
+  // The guard as the largest of the sums' tested halves (signed).
+  using Summary = __m256i;
+
+  static __m256i Tested(Vector d) {
+    return _mm256_add_epi32(
+        _mm256_and_si256(_mm256_castpd_si256(d), _mm256_set1_epi64x(kTestedBits)),
+        _mm256_set1_epi64x(kTestBias));
+  }
 
   static Summary Summarize(Vector a, Vector b, Vector c, Vector d) {
-    const __m256i bias = _mm256_set1_epi32(kHighBias);
-    const __m256 ab = _mm256_castpd_ps(a), bb = _mm256_castpd_ps(b);
-    const __m256 cb = _mm256_castpd_ps(c), db = _mm256_castpd_ps(d);
-    const __m256i highAB = _mm256_castps_si256(_mm256_shuffle_ps(ab, bb, kHighHalves));
-    const __m256i highCD = _mm256_castps_si256(_mm256_shuffle_ps(cb, db, kHighHalves));
-    const __m256i lowAB = _mm256_castps_si256(_mm256_shuffle_ps(ab, bb, kLowHalves));
-    const __m256i lowCD = _mm256_castps_si256(_mm256_shuffle_ps(cb, db, kLowHalves));
-    return {_mm256_max_epi32(_mm256_add_epi32(_mm256_slli_epi32(highAB, 1), bias),
-                             _mm256_add_epi32(_mm256_slli_epi32(highCD, 1), bias)),
-            _mm256_min_epi32(_mm256_slli_epi32(lowAB, 3), _mm256_slli_epi32(lowCD, 3))};
+    return _mm256_max_epi32(_mm256_max_epi32(Tested(a), Tested(b)),
+                            _mm256_max_epi32(Tested(c), Tested(d)));
   }
 
-  static Summary Combine(const Summary& a, const Summary& b) {
-    return {_mm256_max_epi32(a.highest, b.highest), _mm256_min_epi32(a.lowest, b.lowest)};
-  }
+  static Summary Combine(Summary a, Summary b) { return _mm256_max_epi32(a, b); }
 
-  static bool IsClean(const Summary& s) {
-    const __m256i outside = _mm256_cmpgt_epi32(s.highest, _mm256_set1_epi32(kHighLimit));
-    const __m256i midpoint = _mm256_cmpeq_epi32(s.lowest, _mm256_set1_epi32(kMidpointLow));
-    return _mm256_testz_si256(_mm256_or_si256(outside, midpoint), _mm256_set1_epi32(-1)) != 0;
+  static bool IsClean(Summary s) {
+    const __m256i suspect = _mm256_cmpgt_epi32(s, _mm256_set1_epi64x(kTestLimit));
+    return _mm256_testz_si256(suspect, suspect) != 0;
   }
 
   using First = __m256i;  // 64-bit first steps

@@ -20,9 +20,10 @@ namespace {
 struct Avx512 {
   using Vector = __m512d;
   static constexpr int kLanes = 8;
-  // Four vectors, 32 atoms: the most a group holds (kMaxGroup), in 12 of
-  // the 32 registers.
+  // Four vectors, 32 atoms: the most a group holds (kMaxGroup), all four
+  // through a step at once.
   static constexpr int kVectors = 4;
+  static constexpr int kInterleaved = 4;
 
   static Vector Broadcast(const double* p) { return _mm512_set1_pd(*p); }
   static Vector Load(const double* p) { return _mm512_load_pd(p); }
@@ -30,6 +31,10 @@ struct Avx512 {
   static Vector Add(Vector a, Vector b) { return _mm512_add_pd(a, b); }
   static Vector Sub(Vector a, Vector b) { return _mm512_sub_pd(a, b); }
   static Vector Mul(Vector a, Vector b) { return _mm512_mul_pd(a, b); }
+  static constexpr bool kFused = true;
+  static Vector MulAdd(Vector a, Vector b, Vector c) { return _mm512_fmadd_pd(a, b, c); }
+  static Vector MulSub(Vector a, Vector b, Vector c) { return _mm512_fmsub_pd(a, b, c); }
+  static Vector NegMulAdd(Vector a, Vector b, Vector c) { return _mm512_fnmadd_pd(a, b, c); }
 
   static Vector RoundToReal(Vector d) {
     __m512d p = _mm512_mul_pd(d, _mm512_set1_pd(kSplitter));
@@ -44,34 +49,24 @@ struct Avx512 {
         _mm512_and_si512(_mm512_add_epi64(_mm512_castpd_si512(d), half), keep));
   }
 
-  // The guard as a maximum of the biased high halves and a minimum of the
-  // shifted low halves.
-  struct Summary {
-    __m512i highest;
-    __m512i lowest;
-  };
+  // The guard as the largest of the sums' tested halves (signed).
+  using Summary = __m512i;
+
+  static __m512i Tested(Vector d) {
+    return _mm512_add_epi32(
+        _mm512_and_si512(_mm512_castpd_si512(d), _mm512_set1_epi64(kTestedBits)),
+        _mm512_set1_epi64(kTestBias));
+  }
 
   static Summary Summarize(Vector a, Vector b, Vector c, Vector d) {
-    const __m512i bias = _mm512_set1_epi32(kHighBias);
-    const __m512 ab = _mm512_castpd_ps(a), bb = _mm512_castpd_ps(b);
-    const __m512 cb = _mm512_castpd_ps(c), db = _mm512_castpd_ps(d);
-    const __m512i highAB = _mm512_castps_si512(_mm512_shuffle_ps(ab, bb, kHighHalves));
-    const __m512i highCD = _mm512_castps_si512(_mm512_shuffle_ps(cb, db, kHighHalves));
-    const __m512i lowAB = _mm512_castps_si512(_mm512_shuffle_ps(ab, bb, kLowHalves));
-    const __m512i lowCD = _mm512_castps_si512(_mm512_shuffle_ps(cb, db, kLowHalves));
-    return {_mm512_max_epi32(_mm512_add_epi32(_mm512_slli_epi32(highAB, 1), bias),
-                             _mm512_add_epi32(_mm512_slli_epi32(highCD, 1), bias)),
-            _mm512_min_epi32(_mm512_slli_epi32(lowAB, 3), _mm512_slli_epi32(lowCD, 3))};
+    return _mm512_max_epi32(_mm512_max_epi32(Tested(a), Tested(b)),
+                            _mm512_max_epi32(Tested(c), Tested(d)));
   }
 
-  static Summary Combine(const Summary& a, const Summary& b) {
-    return {_mm512_max_epi32(a.highest, b.highest), _mm512_min_epi32(a.lowest, b.lowest)};
-  }
+  static Summary Combine(Summary a, Summary b) { return _mm512_max_epi32(a, b); }
 
-  static bool IsClean(const Summary& s) {
-    const __mmask16 outside = _mm512_cmpgt_epi32_mask(s.highest, _mm512_set1_epi32(kHighLimit));
-    const __mmask16 midpoint = _mm512_cmpeq_epi32_mask(s.lowest, _mm512_set1_epi32(kMidpointLow));
-    return (outside | midpoint) == 0;
+  static bool IsClean(Summary s) {
+    return _mm512_cmpgt_epi32_mask(s, _mm512_set1_epi64(kTestLimit)) == 0;
   }
 
   using First = __m512i;  // 64-bit first steps

@@ -80,29 +80,21 @@ constexpr double kSplitter = 536870913.0;
 constexpr std::uint64_t kHalfRealUnit = 0x1000'0000ull;
 constexpr std::uint64_t kRealBits = ~std::uint64_t{0x1FFF'FFFF};
 
-// The guard (5) on 32-bit halves of the sums' bits: the high halves gathered
-// into vectors of their own, the low halves likewise. Shifted left by 1, a
-// high half with 2^-126 <= |d| < 2^126 lies in [0x70200000, 0x8FA00000);
-// adding kHighBias moves that onto the lowest signed values, up to
-// kHighLimit. A low half shifted left by 3 is the smallest signed value
-// exactly for a midpoint.
-constexpr int kHighBias = 0x0FE0'0000;
-constexpr int kHighLimit = static_cast<int>(0x9F7F'FFFFu);
-constexpr int kMidpointLow = static_cast<int>(0x8000'0000u);
-// Shuffles that take the high halves (odd 32-bit elements) and the low halves
-// (even ones) of two vectors.
-constexpr int kHighHalves = 0xDD;
-constexpr int kLowHalves = 0x88;
+// The guard (5): each 32-bit half of a sum's bits is masked with its part
+// of kTestedBits and its part of kTestBias is added (wrapping); a signed
+// maximum of such halves exceeds its part of kTestLimit exactly when one of
+// them is suspect. As 64-bit patterns, high half first:
+constexpr long long kTestedBits = 0x7FFF'FFFF'1FFF'FFFFll;
+constexpr long long kTestBias = 0x47F0'0000'6FFF'FFFFll;
+constexpr long long kTestLimit = static_cast<long long>(0x8FBF'FFFF'7FFF'FFFEull);
 
 // The most atoms a kernel holds at once.
 constexpr int kMaxGroup = 32;
 
-// The state of the atoms of a group through one step, for the lanes that the
-// fast path leaves: before the step (old*) and after it (new*). Also where a
-// group is loaded from and stored to.
-struct LaneValues {
-  alignas(64) double oldX[kMaxGroup], oldY[kMaxGroup], oldZ[kMaxGroup];
-  alignas(64) double newX[kMaxGroup], newY[kMaxGroup], newZ[kMaxGroup];
+// The coordinates of a group's lanes at one moment: where a group is loaded
+// to and stored from, and where the kernels keep it between steps.
+struct LaneCoordinates {
+  alignas(64) double x[kMaxGroup], y[kMaxGroup], z[kMaxGroup];
 };
 
 // One group of atoms: coordinates (in and out), first steps and size.
@@ -122,16 +114,18 @@ struct GroupStart {
   unsigned sticky;
 };
 
-// Baseline code in fast_chain.cpp. LoadGroup puts the group's atoms into
-// v.old* (padding lanes at the origin, never active) and their first steps
-// into first[0..width); StoreGroup stores v.old* back. RedoLanes does step p
-// again on the extended path for the lanes of `candidates` that need it (those
-// in `sticky`, and those whose double sums the guard rejects) and returns how
-// many it did; lanes that come out irregular join `sticky`. ActiveLanes gives
-// the lanes of `first` that step s moves.
-GroupStart LoadGroup(const GroupWork& g, int stepCount, int width, LaneValues& v, int* first);
-void StoreGroup(const GroupWork& g, const LaneValues& v);
-int RedoLanes(unsigned candidates, unsigned& sticky, LaneValues& v, const StepValues& p);
+// Baseline code in fast_chain.cpp. LoadGroup puts the group's atoms into v
+// (padding lanes at the origin, never active) and their first steps into
+// first[0..width); StoreGroup stores v back. RedoLanes does step p again on
+// the extended path, from `before` into `after`, for the lanes of
+// `candidates` that need it (those in `sticky`, and those whose double sums
+// the guard rejects) and returns how many it did; lanes that come out
+// irregular join `sticky`. ActiveLanes gives the lanes of `first` that step s
+// moves.
+GroupStart LoadGroup(const GroupWork& g, int stepCount, int width, LaneCoordinates& v, int* first);
+void StoreGroup(const GroupWork& g, const LaneCoordinates& v);
+int RedoLanes(unsigned candidates, unsigned& sticky, const LaneCoordinates& before,
+              LaneCoordinates& after, const StepValues& p);
 unsigned ActiveLanes(const int* first, int width, int s);
 
 // A kernel: how many atoms it carries at once, and its two entries.
@@ -149,7 +143,10 @@ extern const Kernel kAvx512Kernel;
 
 // ---------------------------------------------------------------------------
 // One group through its steps, over an instruction set's vectors. Isa gives:
-//   Vector, kLanes, kVectors; Broadcast (from memory), Load, Store, Add, Sub, Mul;
+//   Vector, kLanes, kVectors, kInterleaved (vectors taken through a step
+//   together); Broadcast (from memory), Load, Store, Add, Sub, Mul; kFused,
+//   and where it is set MulAdd, MulSub, NegMulAdd (a*b + c, a*b - c, c - a*b
+//   with one rounding, 6);
 //   RoundToReal (4a: the product through an empty asm), RoundGuardedToReal (4b);
 //   Summary, Summarize (the guard's tests of four sums), Combine, IsClean;
 //   First, LoadFirst (the first steps of a vector's lanes), Select (the new
@@ -165,95 +162,139 @@ struct StepVectors {
   typename Isa::Vector bondLength, ca, sa, ct, st;
 };
 
-// The five assignments of a step (2) for one vector of atoms, with the
-// guard's summary of the four sums it must test (5).
-template <class Isa>
-[[gnu::always_inline]] inline AtomVectors<Isa> MoveVector(const AtomVectors<Isa>& v,
-                                                          const StepVectors<Isa>& p,
-                                                          typename Isa::Summary& summary) {
-  const auto dz = Isa::RoundToReal(Isa::Add(v.z, p.bondLength));
-  const auto dySum = Isa::Add(Isa::Mul(v.y, p.ca), Isa::Mul(dz, p.sa));
-  const auto dy = Isa::RoundGuardedToReal(dySum);
-  const auto zSum = Isa::Sub(Isa::Mul(dz, p.ca), Isa::Mul(v.y, p.sa));
-  const auto ySum = Isa::Add(Isa::Mul(dy, p.ct), Isa::Mul(v.x, p.st));
-  const auto xSum = Isa::Sub(Isa::Mul(v.x, p.ct), Isa::Mul(dy, p.st));
-  summary = Isa::Summarize(dySum, zSum, ySum, xSum);
-  return {Isa::RoundGuardedToReal(xSum), Isa::RoundGuardedToReal(ySum),
-          Isa::RoundGuardedToReal(zSum)};
+// a * b + c, a * b - c or c - a * b for Reals a, b and an exact product c
+// (2): one rounding of the exact sum, fused (Isa::kFused) or not.
+enum class SumForm { kPlus, kMinus, kNegated };
+
+template <class Isa, SumForm kForm>
+[[gnu::always_inline]] inline typename Isa::Vector WithProduct(typename Isa::Vector a,
+                                                               typename Isa::Vector b,
+                                                               typename Isa::Vector c) {
+  if constexpr (Isa::kFused) {
+    if constexpr (kForm == SumForm::kPlus) return Isa::MulAdd(a, b, c);
+    if constexpr (kForm == SumForm::kMinus) return Isa::MulSub(a, b, c);
+    if constexpr (kForm == SumForm::kNegated) return Isa::NegMulAdd(a, b, c);
+  } else {
+    const typename Isa::Vector product = Isa::Mul(a, b);
+    if constexpr (kForm == SumForm::kPlus) return Isa::Add(product, c);
+    if constexpr (kForm == SumForm::kMinus) return Isa::Sub(product, c);
+    if constexpr (kForm == SumForm::kNegated) return Isa::Sub(c, product);
+  }
 }
 
-// A group's vectors and what its steps need besides their parameters.
+// The five assignments of a step (2) for M vectors of atoms, each statement
+// for all M before the next (so that independent work sits side by side in
+// the instruction stream; the longest chain, through dy to y and x, first),
+// with the guard's summary of the sums it must test (5), combined into
+// `summary` (first: it starts there).
+template <class Isa, int M>
+[[gnu::always_inline]] inline void MoveVectors(const AtomVectors<Isa>* v, const StepVectors<Isa>& p,
+                                               AtomVectors<Isa>* n, typename Isa::Summary& summary,
+                                               bool first) {
+  using V = typename Isa::Vector;
+  V dz[M], dySum[M], dy[M], zSum[M], ySum[M], xSum[M];
+  for (int m = 0; m < M; ++m) dz[m] = Isa::RoundToReal(Isa::Add(v[m].z, p.bondLength));
+  for (int m = 0; m < M; ++m)
+    dySum[m] = WithProduct<Isa, SumForm::kPlus>(dz[m], p.sa, Isa::Mul(v[m].y, p.ca));
+  for (int m = 0; m < M; ++m) dy[m] = Isa::RoundGuardedToReal(dySum[m]);
+  for (int m = 0; m < M; ++m)
+    ySum[m] = WithProduct<Isa, SumForm::kPlus>(dy[m], p.ct, Isa::Mul(v[m].x, p.st));
+  for (int m = 0; m < M; ++m)
+    xSum[m] = WithProduct<Isa, SumForm::kNegated>(dy[m], p.st, Isa::Mul(v[m].x, p.ct));
+  for (int m = 0; m < M; ++m)
+    zSum[m] = WithProduct<Isa, SumForm::kMinus>(dz[m], p.ca, Isa::Mul(v[m].y, p.sa));
+  for (int m = 0; m < M; ++m) {
+    const typename Isa::Summary sums = Isa::Summarize(dySum[m], zSum[m], ySum[m], xSum[m]);
+    summary = first && m == 0 ? sums : Isa::Combine(summary, sums);
+  }
+  for (int m = 0; m < M; ++m) {
+    n[m] = {Isa::RoundGuardedToReal(xSum[m]), Isa::RoundGuardedToReal(ySum[m]),
+            Isa::RoundGuardedToReal(zSum[m])};
+  }
+}
+
+// A group's coordinates, in two copies that the steps read and write in
+// turn, and what its steps need besides their parameters.
 template <class Isa>
 struct GroupState {
-  AtomVectors<Isa> v[Isa::kVectors];
+  LaneCoordinates lanes[2];
   typename Isa::First first[Isa::kVectors];  // each lane's first step
-  int firstLane[Isa::kVectors * Isa::kLanes];
+  alignas(64) int firstLane[kMaxGroup];
   bool guard;
   GroupStart start;
-  LaneValues spill;
   std::uint64_t redone;
 };
 
-// All vectors of a group through step s with parameters `parts`, interleaved
-// (7); kMasked while some of the group's atoms are not created yet.
+// All vectors of a group through step s with parameters `parts`, from `from`
+// into `to` (7); kMasked while some of the group's atoms are not created yet.
 template <class Isa, bool kMasked>
-[[gnu::always_inline]] inline void StepGroup(GroupState<Isa>& g, int s, const StepParts& parts) {
+[[gnu::always_inline]] inline void StepGroup(GroupState<Isa>& g, int s, const StepParts& parts,
+                                             const LaneCoordinates& from, LaneCoordinates& to) {
   constexpr int K = Isa::kVectors;
   constexpr int L = Isa::kLanes;
   const StepVectors<Isa> p{Isa::Broadcast(&parts.fixed->bondLength),
                            Isa::Broadcast(&parts.fixed->ca), Isa::Broadcast(&parts.fixed->sa),
                            Isa::Broadcast(&parts.torsion->cosine),
                            Isa::Broadcast(&parts.torsion->sine)};
-  AtomVectors<Isa> n[K];
+  constexpr int M = Isa::kInterleaved;
+  static_assert(K % M == 0);
   typename Isa::Summary summary;
-  for (int k = 0; k < K; ++k) {
-    typename Isa::Summary sums;
-    n[k] = MoveVector<Isa>(g.v[k], p, sums);
-    summary = k == 0 ? sums : Isa::Combine(summary, sums);
-    if constexpr (kMasked) {
-      n[k] = {Isa::Select(g.first[k], s, g.v[k].x, n[k].x),
-              Isa::Select(g.first[k], s, g.v[k].y, n[k].y),
-              Isa::Select(g.first[k], s, g.v[k].z, n[k].z)};
+  for (int k = 0; k < K; k += M) {
+    AtomVectors<Isa> v[M], n[M];
+    for (int m = 0; m < M; ++m) {
+      v[m] = {Isa::Load(from.x + L * (k + m)), Isa::Load(from.y + L * (k + m)),
+              Isa::Load(from.z + L * (k + m))};
+    }
+    MoveVectors<Isa, M>(v, p, n, summary, k == 0);
+    for (int m = 0; m < M; ++m) {
+      if constexpr (kMasked) {
+        const auto& f = g.first[k + m];
+        n[m] = {Isa::Select(f, s, v[m].x, n[m].x), Isa::Select(f, s, v[m].y, n[m].y),
+                Isa::Select(f, s, v[m].z, n[m].z)};
+      }
+      Isa::Store(to.x + L * (k + m), n[m].x);
+      Isa::Store(to.y + L * (k + m), n[m].y);
+      Isa::Store(to.z + L * (k + m), n[m].z);
     }
   }
   if ((!Isa::IsClean(summary) || g.start.sticky != 0) && g.guard) [[unlikely]] {
-    LaneValues& spill = g.spill;
-    for (int k = 0; k < K; ++k) {
-      Isa::Store(spill.oldX + L * k, g.v[k].x);
-      Isa::Store(spill.oldY + L * k, g.v[k].y);
-      Isa::Store(spill.oldZ + L * k, g.v[k].z);
-      Isa::Store(spill.newX + L * k, n[k].x);
-      Isa::Store(spill.newY + L * k, n[k].y);
-      Isa::Store(spill.newZ + L * k, n[k].z);
-    }
     const unsigned active = g.start.valid & (kMasked ? ActiveLanes(g.firstLane, L * K, s) : ~0u);
     const StepValues values{parts.fixed->bondLength, parts.fixed->ca, parts.fixed->sa,
                             parts.torsion->cosine, parts.torsion->sine};
-    g.redone += static_cast<std::uint64_t>(RedoLanes(active, g.start.sticky, spill, values));
-    for (int k = 0; k < K; ++k) {
-      n[k] = {Isa::Load(spill.newX + L * k), Isa::Load(spill.newY + L * k),
-              Isa::Load(spill.newZ + L * k)};
-    }
+    g.redone += static_cast<std::uint64_t>(RedoLanes(active, g.start.sticky, from, to, values));
   }
-  for (int k = 0; k < K; ++k) g.v[k] = n[k];
 }
 
 // The steps from s on, once every atom of the group is created: listed one
-// by one, or a chain's residue by residue.
+// by one, or a chain's residue by residue. `c` is the copy that holds the
+// coordinates before step s; returns the one that holds them at the end.
 template <class Isa>
-[[gnu::always_inline]] inline void StepsFrom(GroupState<Isa>& g, int s, const ListedSteps& steps) {
-  for (; s < steps.count; ++s) StepGroup<Isa, false>(g, s, StepAt(steps, s));
+[[gnu::always_inline]] inline int StepsFrom(GroupState<Isa>& g, int s, int c,
+                                            const ListedSteps& steps) {
+  for (; s < steps.count; ++s, c ^= 1) {
+    StepGroup<Isa, false>(g, s, StepAt(steps, s), g.lanes[c], g.lanes[c ^ 1]);
+  }
+  return c;
 }
 
 template <class Isa>
-[[gnu::always_inline]] inline void StepsFrom(GroupState<Isa>& g, int s, const ChainSteps& steps) {
-  for (; s < steps.count && s % 3 != 0; ++s) StepGroup<Isa, false>(g, s, StepAt(steps, s));
+[[gnu::always_inline]] inline int StepsFrom(GroupState<Isa>& g, int s, int c,
+                                            const ChainSteps& steps) {
+  for (; s < steps.count && s % 3 != 0; ++s, c ^= 1) {
+    StepGroup<Isa, false>(g, s, StepAt(steps, s), g.lanes[c], g.lanes[c ^ 1]);
+  }
+  LaneCoordinates* a = g.lanes + c;
+  LaneCoordinates* b = g.lanes + (c ^ 1);
   for (; s < steps.count; s += 3) {
     const TorsionValues* torsions = steps.torsions + 2 * (s / 3);
-    StepGroup<Isa, false>(g, s, {steps.kinds, torsions});
-    StepGroup<Isa, false>(g, s + 1, {steps.kinds + 1, torsions + 1});
-    StepGroup<Isa, false>(g, s + 2, {steps.kinds + 2, &steps.omega});
+    StepGroup<Isa, false>(g, s, {steps.kinds, torsions}, *a, *b);
+    StepGroup<Isa, false>(g, s + 1, {steps.kinds + 1, torsions + 1}, *b, *a);
+    StepGroup<Isa, false>(g, s + 2, {steps.kinds + 2, &steps.omega}, *a, *b);
+    LaneCoordinates* const next = b;
+    b = a;
+    a = next;
   }
+  return static_cast<int>(a - g.lanes);
 }
 
 // Carries the atoms of g through their steps (from each atom's first step to
@@ -267,22 +308,16 @@ void CarryGroup(const GroupWork& work, const Steps& steps, bool guard, std::uint
   GroupState<Isa> g;
   g.guard = guard;
   g.redone = 0;
-  g.start = LoadGroup(work, count, K * L, g.spill, g.firstLane);
+  g.start = LoadGroup(work, count, K * L, g.lanes[0], g.firstLane);
   if (g.start.sMin >= count) return;
-  for (int k = 0; k < K; ++k) {
-    g.first[k] = Isa::LoadFirst(g.firstLane + L * k);
-    g.v[k] = {Isa::Load(g.spill.oldX + L * k), Isa::Load(g.spill.oldY + L * k),
-              Isa::Load(g.spill.oldZ + L * k)};
-  }
+  for (int k = 0; k < K; ++k) g.first[k] = Isa::LoadFirst(g.firstLane + L * k);
   int s = g.start.sMin;
-  for (; s < g.start.sMax && s < count; ++s) StepGroup<Isa, true>(g, s, StepAt(steps, s));
-  StepsFrom(g, s, steps);
-  for (int k = 0; k < K; ++k) {
-    Isa::Store(g.spill.oldX + L * k, g.v[k].x);
-    Isa::Store(g.spill.oldY + L * k, g.v[k].y);
-    Isa::Store(g.spill.oldZ + L * k, g.v[k].z);
+  int c = 0;
+  for (; s < g.start.sMax && s < count; ++s, c ^= 1) {
+    StepGroup<Isa, true>(g, s, StepAt(steps, s), g.lanes[c], g.lanes[c ^ 1]);
   }
-  StoreGroup(work, g.spill);
+  c = StepsFrom(g, s, c, steps);
+  StoreGroup(work, g.lanes[c]);
   redone += g.redone;
 }
 

@@ -11,7 +11,10 @@ namespace {
 struct Sse2 {
   using Vector = __m128d;
   static constexpr int kLanes = 2;
+  // Four vectors, two at a time through a step (measured, 2000 residues:
+  // one at a time 2.3 ns per update, two 1.9 ns).
   static constexpr int kVectors = 4;
+  static constexpr int kInterleaved = 2;
 
   static Vector Broadcast(const double* p) { return _mm_load1_pd(p); }
   static Vector Load(const double* p) { return _mm_load_pd(p); }
@@ -19,6 +22,7 @@ struct Sse2 {
   static Vector Add(Vector a, Vector b) { return _mm_add_pd(a, b); }
   static Vector Sub(Vector a, Vector b) { return _mm_sub_pd(a, b); }
   static Vector Mul(Vector a, Vector b) { return _mm_mul_pd(a, b); }
+  static constexpr bool kFused = false;
 
   static Vector RoundToReal(Vector d) {
     __m128d p = _mm_mul_pd(d, _mm_set1_pd(kSplitter));
@@ -32,25 +36,19 @@ struct Sse2 {
     return _mm_castsi128_pd(_mm_and_si128(_mm_add_epi64(_mm_castpd_si128(d), half), keep));
   }
 
-  // All ones in the 32-bit elements where a sum is outside the range or a
-  // midpoint (SSE2 has no 32-bit minimum and maximum).
+  // All ones in the 32-bit halves that are suspect (SSE2 has no 32-bit
+  // maximum, so each tested half is compared with the limit).
   using Summary = __m128i;
 
+  static __m128i Suspect(Vector d) {
+    const __m128i tested =
+        _mm_add_epi32(_mm_and_si128(_mm_castpd_si128(d), _mm_set1_epi64x(kTestedBits)),
+                      _mm_set1_epi64x(kTestBias));
+    return _mm_cmpgt_epi32(tested, _mm_set1_epi64x(kTestLimit));
+  }
+
   static Summary Summarize(Vector a, Vector b, Vector c, Vector d) {
-    const __m128 ab = _mm_castpd_ps(a), bb = _mm_castpd_ps(b);
-    const __m128 cb = _mm_castpd_ps(c), db = _mm_castpd_ps(d);
-    const __m128i bias = _mm_set1_epi32(kHighBias), limit = _mm_set1_epi32(kHighLimit);
-    const __m128i midpoint = _mm_set1_epi32(kMidpointLow);
-    const auto outside = [&](__m128 u, __m128 v) {
-      const __m128i high = _mm_castps_si128(_mm_shuffle_ps(u, v, kHighHalves));
-      return _mm_cmpgt_epi32(_mm_add_epi32(_mm_slli_epi32(high, 1), bias), limit);
-    };
-    const auto onMidpoint = [&](__m128 u, __m128 v) {
-      const __m128i low = _mm_castps_si128(_mm_shuffle_ps(u, v, kLowHalves));
-      return _mm_cmpeq_epi32(_mm_slli_epi32(low, 3), midpoint);
-    };
-    return _mm_or_si128(_mm_or_si128(outside(ab, bb), outside(cb, db)),
-                        _mm_or_si128(onMidpoint(ab, bb), onMidpoint(cb, db)));
+    return _mm_or_si128(_mm_or_si128(Suspect(a), Suspect(b)), _mm_or_si128(Suspect(c), Suspect(d)));
   }
 
   static Summary Combine(Summary a, Summary b) { return _mm_or_si128(a, b); }
