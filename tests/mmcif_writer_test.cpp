@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "backbone/program_data.hpp"
 #include "platform/platform.hpp"
@@ -15,6 +20,8 @@
 #include "textio/channels.hpp"
 #include "textio/console.hpp"
 #include "textio/endings.hpp"
+#include "textio/fixed_field.hpp"
+#include "textio/print.hpp"
 
 namespace pepchain {
 namespace {
@@ -97,6 +104,35 @@ TEST(MmCifWriter, SequenceWrapsAtEightyLetters) {
                         " GLY GLY A . n\r\n#\r\n"),
               std::string::npos)
         << c.residues;
+  }
+}
+
+// The coordinates' text equals the general field's for every kind of value:
+// rounding edges, the limit of the exact units (10^12), beyond it, and random
+// bits (NaN and infinities included).
+TEST(MmCif, CoordinateTextIsTheFieldsText) {
+  constexpr textio::FieldSpec kWide{.kind = textio::FieldSpec::Kind::kNumeric,
+                                    .intPositions = 12,
+                                    .hasPoint = true,
+                                    .decimals = 3};
+  auto expected = [&](Real value) {
+    const textio::FieldText field =
+        textio::FormatNumericField(textio::PrintValue::Number(value), kWide);
+    std::string text(field.View());
+    return text.substr(std::min(text.find_first_not_of(' '), text.size()));
+  };
+  std::vector<Real> values = {0.0f,        -0.0f,        0.0005f,    -0.0005f, 0.0004999f,
+                              -0.0015f,    9999.9995f,   -999.9995f, 1e12f,    -1e12f,
+                              9.99999e11f, -9.99999e11f, 1e13f,      3e38f,    1e-40f,
+                              -1.0506f,    12345.6785f,  0.5f,       -2.0625f, 123456789.0f};
+  std::mt19937 random(2026);
+  for (int k = 0; k < 200000; ++k)
+    values.push_back(std::bit_cast<Real>(static_cast<std::uint32_t>(random())));
+  std::uniform_real_distribution<float> near(-20000.0f, 20000.0f);
+  for (int k = 0; k < 200000; ++k) values.push_back(near(random));
+  for (const Real value : values) {
+    char text[32];
+    ASSERT_EQ(std::string(CoordinateText(value, text)), expected(value)) << std::hexfloat << value;
   }
 }
 

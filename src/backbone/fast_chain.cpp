@@ -365,9 +365,9 @@ class ComputeEnvironment {
 // threads take about W / T + C * T, least at T = sqrt(W / C): so no thread is
 // started below 4 C atom steps (some 100 to 150 residues).
 std::uint64_t ThreadCostInSteps(const Kernel& kernel) {
-  if (&kernel == &fast_chain::kAvx512Kernel) return 36'000;  // 0.55 ns an atom step
-  if (&kernel == &fast_chain::kAvx2Kernel) return 18'000;    // 1.1 ns
-  return 8'000;                                              // 2.4 ns
+  if (&kernel == &fast_chain::kAvx512Kernel) return 55'000;  // 0.36 ns an atom step
+  if (&kernel == &fast_chain::kAvx2Kernel) return 28'000;    // 0.7 ns
+  return 11'000;                                             // 1.85 ns
 }
 // A residue's four cosines and sines cost about as much as this many atom steps.
 constexpr std::uint64_t kTrigCost = 250;

@@ -14,6 +14,8 @@
 #include "backbone/mmcif_writer.hpp"
 
 #include <charconv>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,7 @@
 #include "textio/channel_print.hpp"
 #include "textio/errors.hpp"
 #include "textio/fixed_field.hpp"
+#include "textio/number_text.hpp"
 #include "textio/print.hpp"
 
 namespace pepchain {
@@ -141,14 +144,9 @@ class LineText {
     text_.append(digits, end);
     return *this;
   }
-  // A coordinate: the digits of "####.###" with room for any integer part,
-  // without the leading blanks. -1.0506 -> "-1.051".
   LineText& AppendCoordinate(Real value) {
-    constexpr FieldSpec kWideCoordinate{
-        .kind = FieldSpec::Kind::kNumeric, .intPositions = 12, .hasPoint = true, .decimals = 3};
-    const FieldText field = FormatNumericField(PrintValue::Number(value), kWideCoordinate);
-    const std::string_view text = field.View();
-    text_.append(text.substr(text.find_first_not_of(' ')));
+    char text[32];
+    text_.append(CoordinateText(value, text));
     return *this;
   }
   std::string_view View() const { return text_; }
@@ -182,6 +180,29 @@ std::string_view TrimmedName(const std::string& name) {
 }
 
 }  // namespace
+
+std::string_view CoordinateText(Real value, char (&text)[32]) {
+  constexpr FieldSpec kWideCoordinate{
+      .kind = FieldSpec::Kind::kNumeric, .intPositions = 12, .hasPoint = true, .decimals = 3};
+  constexpr std::size_t kWidth = 16;
+  std::string_view laid;
+  // Below 10^12 the field's units are those of the exact value (12 integer
+  // and 3 decimal digits make 15); a number that does not fit the field
+  // (a sign too many) takes the general way to its "%".
+  std::memset(text, ' ', kWidth);
+  if (std::fabs(static_cast<double>(value)) < 1e12 &&
+      LayFittingNumber(text, kWideCoordinate, value < 0, ExactUnitsOfPlace(value, 3))) {
+    laid = std::string_view(text, kWidth);
+  } else {
+    const FieldText field = FormatNumericField(PrintValue::Number(value), kWideCoordinate);
+    const std::string_view general = field.View();
+    const std::size_t n = general.size() < sizeof text ? general.size() : sizeof text;
+    std::memcpy(text, general.data(), n);
+    laid = std::string_view(text, n);
+  }
+  const std::size_t first = laid.find_first_not_of(' ');
+  return first == std::string_view::npos ? laid : laid.substr(first);
+}
 
 void WriteMmCif(int atoms) {
   SetStatementLine(2635);

@@ -11,6 +11,10 @@
 // CR LF, as every line of a file channel does.
 #pragma once
 
+#include <string_view>
+
+#include "textio/arithmetic.hpp"
+
 namespace pepchain {
 
 // The file number the coordinate file is written on.
@@ -28,5 +32,11 @@ inline constexpr int kMmCifChannel = 3;
 //   "_entry.id pepchain", ..., "ATOM 1 N N . GLY A 1 1 ? -1.051 -2.220 -0.085
 //   1.00 0.00 ? 1 GLY A N 1", ..., "#".
 void WriteMmCif(int atoms);
+
+// A coordinate's text in an _atom_site row: the digits and rounding of the
+// records' "####.###" with as many integer digits as the value needs (the
+// field "############.###"), without the blanks it starts with, in `text`.
+//   -1.0506 -> "-1.051"; 12345.6785 (held as 12345.678711) -> "12345.679".
+std::string_view CoordinateText(Real value, char (&text)[32]);
 
 }  // namespace pepchain
