@@ -65,6 +65,18 @@ struct JobControlShell {};
 // terminal's settings (stopped.txt), then continues it with `fg`.
 struct StopThenFg {};
 
+// What a shell command prints on its standard output.
+std::string CommandOutput(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    pclose(pipe);
+  }
+  return output;
+}
+
 // One tmux server with one 80x25 pane that runs pepchain from a directory of
 // its own, between two `stty -a` and with its exit status written down.
 class TmuxPane {
@@ -120,14 +132,7 @@ class TmuxPane {
   std::string Tmux(const std::string& arguments) const {
     const std::string command =
         "env -u TMUX tmux -f /dev/null -L " + socket_ + " " + arguments + " 2>/dev/null";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      std::size_t n;
-      while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-      pclose(pipe);
-    }
-    return output;
+    return CommandOutput(command);
   }
 
   // tmux key names ("Home", "C-c") or, with literal, text typed as it is.
@@ -187,15 +192,7 @@ class TmuxPane {
   // The terminal's settings as `stty -a` gives them, read from outside.
   std::string SettingsNow() const {
     const std::string tty = Tmux("display -p '#{pane_tty}'");
-    std::string output;
-    const std::string command = "stty -a -F " + tty.substr(0, tty.find('\n')) + " 2>&1";
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      std::size_t n;
-      while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-      pclose(pipe);
-    }
-    return output;
+    return CommandOutput("stty -a -F " + tty.substr(0, tty.find('\n')) + " 2>&1");
   }
   bool CursorShown() const { return Tmux("display -p '#{cursor_flag}'") == "1\n"; }
   // Whether the process is stopped (state T in /proc).
