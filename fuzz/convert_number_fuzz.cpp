@@ -3,8 +3,9 @@
 // The first input byte chooses what the rest is:
 //   0: the data of a channel, read item by item until the end of the data
 //      (bit 3 of the byte: a named device), each item converted to both types;
-//      the whole item text, the examined part the program keeps and an item
-//      found within a block of the data must all give the same;
+//      the whole item text, the examined part the program keeps, an item
+//      found within a block of the data and the short item taken in one pass
+//      must all give the same;
 //   1: an item text, converted to both types, whole, as the examined part and
 //      by the plain-decimal conversion;
 //   2: a decimal number built from the bytes, compared with a correctly
@@ -41,6 +42,7 @@ using pepchain::Int16;
 using pepchain::Real;
 using pepchain::textio::ConvertNumber;
 using pepchain::textio::ConvertPlainDecimal;
+using pepchain::textio::ConvertShortItem;
 using pepchain::textio::ExaminedText;
 using pepchain::textio::FindItemInBlock;
 using pepchain::textio::ItemByteSource;
@@ -141,12 +143,34 @@ void ConvertBoth(const std::string& text, const ExaminedText& examined) {
   if (int16.ok && !real.ok && real.error == 6) Fail("Int16 fits but Real overflows", text);
 }
 
+// The common short item, found and converted in one pass, must be the item
+// found within the block, converted as the whole text converts.
+template <typename Variable>
+void CheckShortItem(std::string_view block, const std::optional<ItemInBlock>& item,
+                    const std::string& data) {
+  Variable variable{};
+  try {
+    const std::size_t taken = ConvertShortItem(block, variable);
+    if (taken == 0) return;
+    if (!item || item->consumed != taken) Fail("short item takes other bytes", data);
+    if (Convert<Variable>(item->text) != Converted{true, 0, static_cast<double>(variable)}) {
+      Fail("short item converts otherwise", data);
+    }
+  } catch (const RunTimeError& e) {
+    if (!item || Convert<Variable>(item->text) != Converted{false, e.number, 0}) {
+      Fail("short item raises otherwise", data);
+    }
+  }
+}
+
 // An item found within a block from `position` on, cut after `length` bytes
 // of the data, must be the item the byte reader reads there.
 void CheckItemInBlock(const std::string& data, std::size_t position, std::size_t length,
                       const std::string& text, std::size_t consumed) {
-  const std::optional<ItemInBlock> item =
-      FindItemInBlock(std::string_view(data).substr(position, length));
+  const std::string_view block = std::string_view(data).substr(position, length);
+  const std::optional<ItemInBlock> item = FindItemInBlock(block);
+  CheckShortItem<Real>(block, item, data);
+  CheckShortItem<Int16>(block, item, data);
   if (!item) return;
   if (item->text != text) Fail("item in block has another text", data);
   if (item->consumed != consumed) Fail("item in block takes other bytes", data);

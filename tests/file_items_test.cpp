@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -270,6 +272,90 @@ TEST(FindItemInBlockTest, TextAndBytesTaken) {
       EXPECT_EQ(ReadItemText(source), *c.text) << "block \"" << c.block << "\"";
       EXPECT_EQ(source.Rest(), c.block.substr(c.consumed) + after) << "block \"" << c.block << "\"";
     }
+  }
+}
+
+// The short item taken in one pass against the general way: the item found
+// in the block and its whole conversion. Returns the bytes taken (0: declined).
+template <typename Variable>
+std::size_t CompareShortItem(std::string_view block) {
+  const std::optional<ItemInBlock> item = FindItemInBlock(block);
+  Variable general{};
+  int generalError = 0;
+  if (item) {
+    try {
+      general = ConvertNumber<Variable>(item->text);
+    } catch (const RunTimeError& e) {
+      generalError = e.number;
+    }
+  }
+  Variable variable{};
+  std::size_t taken = 0;
+  int error = 0;
+  try {
+    taken = ConvertShortItem(block, variable);
+  } catch (const RunTimeError& e) {
+    error = e.number;
+  }
+  const std::string shown(block);
+  if (taken == 0 && error == 0) return 0;
+  EXPECT_TRUE(item.has_value()) << "block \"" << shown << "\"";
+  if (!item) return taken;
+  EXPECT_EQ(error, generalError) << "block \"" << shown << "\"";
+  if (error == 0) {
+    EXPECT_EQ(taken, item->consumed) << "block \"" << shown << "\"";
+    EXPECT_EQ(std::memcmp(&variable, &general, sizeof variable), 0) << "block \"" << shown << "\"";
+  }
+  return error == 0 ? taken : item->consumed;
+}
+
+TEST(ConvertShortItemTest, SameAsTheItemFoundInTheBlock) {
+  struct Case {
+    std::string_view block;
+    std::size_t taken;  // 0: left to the general way
+  };
+  const Case cases[] = {
+      {"-57,-47", 4},
+      {"-57\r\n2", 5},
+      {"130\r2", 4},
+      {"130\r", 0},  // a line feed may follow in the next block
+      {"130", 0},
+      {"1.5,", 4},
+      {"0.05\r\n", 6},
+      {"+7,", 3},
+      {"-0,", 3},
+      {"007,", 4},
+      {"0.0,", 4},
+      {"123456789012345678,", 19},
+      {"1234567890123456789,", 0},
+      {"1234567890123456.5,", 19},
+      {".5,", 3},
+      {"5.,", 3},
+      {".,", 0},
+      {"+,", 0},
+      {",", 0},
+      {"1e3,", 0},
+      {"1.2.3,", 0},
+      {" 1,", 0},
+      {"1 ,", 0},
+      {"1\n,", 0},
+      {"1%,", 0},
+      {"&H10,", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CompareShortItem<Real>(c.block), c.taken) << "block \"" << c.block << "\"";
+    CompareShortItem<Int16>(c.block);
+  }
+  // An Int16 out of range raises what the general way raises.
+  EXPECT_EQ(CompareShortItem<Int16>("40000,"), 6u);
+
+  std::mt19937_64 random(20261224);
+  const std::string_view alphabet = "0000123456789++--..,,\r\r\n eE";
+  for (int i = 0; i < 20000; ++i) {
+    std::string block(random() % 22, ' ');
+    for (char& c : block) c = alphabet[random() % alphabet.size()];
+    CompareShortItem<Real>(block);
+    CompareShortItem<Int16>(block);
   }
 }
 

@@ -168,7 +168,8 @@ struct ScannedNumber {
 // within 2^-62 of the integer, relatively. The integer is below 2^53, so a
 // double holds it, and its neighbouring midpoints lie 2^-54 of it away or
 // more, relatively: the rounding to a double gives the integer.
-double DecimalValue(std::uint64_t leadingDigits, int digits, int pointPosition, bool negative) {
+[[gnu::always_inline]] inline double DecimalValue(std::uint64_t leadingDigits, int digits,
+                                                  int pointPosition, bool negative) {
   double value;
   if (pointPosition >= digits && pointPosition <= kExactIntegerDigits) {
     value = static_cast<double>(leadingDigits * kPowersOfTen[pointPosition - digits]);
@@ -331,39 +332,87 @@ ScannedNumber ScanNumber(std::string_view text) {
   return number;
 }
 
-// The value of a plain decimal text, in one pass: [sign] digits with at most
-// one point, at most 18 digits in all (leading zeros included), nothing else;
-// nullopt for any other text. The same value as ScanDecimal's: with n digits,
-// z of them leading zeros and q before the point, the significant digits are
-// the integer D of all of them, n - z in count, and p = q - z.
-//   "-57" -> -57;  "0.05" -> 0.05 (D = 5, n = 3, z = 2, q = 1);  "1e3" -> nullopt.
-std::optional<double> PlainDecimalValue(std::string_view text) {
-  const char* c = text.data();
-  const char* const end = c + text.size();
+// The leading part of a plain decimal: [sign] digits with at most one point,
+// scanned up to the first other character (a second point included). With n
+// digits, z of them leading zeros and q before the point, the significant
+// digits are the integer D of all of them, n - z in count, and p = q - z: the
+// same M and k as ScanDecimal's.
+struct PlainDigits {
+  std::uint64_t d = 0;          // D; wraps only beyond 19 digits, and more than 18 are declined
+  const char* first = nullptr;  // the first digit or point
+  const char* point = nullptr;  // nullptr: none
+  const char* stop = nullptr;   // the first other character, or the end
   bool negative = false;
+
+  int Count() const { return static_cast<int>(stop - first) - (point != nullptr ? 1 : 0); }
+
+  double Value() const {
+    const int n = Count();
+    // A whole number of at most 15 digits is D, whatever its leading zeros
+    // (DecimalValue's exact integer), so they are counted only otherwise.
+    int z = 0;
+    if (point != nullptr || n > kExactIntegerDigits) {
+      for (const char* c = first; c != stop && (*c == '0' || *c == '.'); ++c) z += *c == '0';
+    }
+    const int q = point != nullptr ? static_cast<int>(point - first) : n;
+    return DecimalValue(d, n - z, q - z, negative);
+  }
+};
+
+[[gnu::always_inline]] inline PlainDigits ScanPlainDigits(const char* c, const char* const end) {
+  PlainDigits digits;
   if (c != end && (*c == '+' || *c == '-')) {
-    negative = *c == '-';
+    digits.negative = *c == '-';
     ++c;
   }
+  digits.first = c;
   std::uint64_t d = 0;
-  int n = 0;
-  int z = 0;
-  int q = -1;  // no point yet
   for (; c != end; ++c) {
     const unsigned digit = static_cast<unsigned char>(*c) - unsigned{'0'};
     if (digit < 10) {
       d = d * 10 + digit;
-      ++n;
-      if (d == 0) ++z;
-    } else if (*c == '.' && q < 0) {
-      q = n;
+    } else if (*c == '.' && digits.point == nullptr) {
+      digits.point = c;
     } else {
-      return std::nullopt;
+      break;
     }
   }
-  if (n > kSignificantDigits) return std::nullopt;
-  if (q < 0) q = n;
-  return DecimalValue(d, n - z, q - z, negative);
+  digits.d = d;
+  digits.stop = c;
+  return digits;
+}
+
+// The value of a plain decimal text, in one pass: [sign] digits with at most
+// one point, at most 18 digits in all (leading zeros included), nothing else;
+// nullopt for any other text.
+//   "-57" -> -57;  "0.05" -> 0.05 (D = 5, n = 3, z = 2, q = 1);  "1e3" -> nullopt.
+std::optional<double> PlainDecimalValue(std::string_view text) {
+  const char* const end = text.data() + text.size();
+  const PlainDigits digits = ScanPlainDigits(text.data(), end);
+  if (digits.stop != end || digits.Count() > kSignificantDigits) return std::nullopt;
+  return digits.Value();
+}
+
+// A short plain item at `c`, with its delimiter, as FindItemInBlock and
+// PlainDecimalValue take it: [sign] 1 to 18 digits with at most one point,
+// then a comma, or a carriage return that is not the block's last byte (with
+// a line feed right after it). The end of what the item takes, or nullptr
+// for any other start; `value` is set when it is found.
+[[gnu::always_inline]] inline const char* ScanShortItem(const char* c, const char* const end,
+                                                        double& value) {
+  const PlainDigits digits = ScanPlainDigits(c, end);
+  const int n = digits.Count();
+  c = digits.stop;
+  if (n == 0 || n > kSignificantDigits || c == end) return nullptr;
+  if (*c == ',') {
+    ++c;
+  } else if (*c == '\r' && c + 1 != end) {
+    c += c[1] == '\n' ? 2 : 1;
+  } else {
+    return nullptr;
+  }
+  value = digits.Value();
+  return c;
 }
 
 // The nearest integer, ties to the even one: 2.5 -> 2, 3.5 -> 4, -2.5 -> -2.
@@ -394,11 +443,31 @@ Int16 Int16FromDouble(double value) {
   return static_cast<Int16>(rounded);
 }
 
+// Step 6 for the variable's type.
+template <typename Variable>
+[[gnu::always_inline]] inline Variable VariableFromDouble(double value) {
+  if constexpr (std::is_same_v<Variable, Real>) {
+    return RealFromDouble(value);
+  } else {
+    return Int16FromDouble(value);
+  }
+}
+
+// ConvertShortItem, expanded where it is called.
+template <typename Variable>
+[[gnu::always_inline]] inline std::size_t TakeShortItem(std::string_view block,
+                                                        Variable& variable) {
+  double value;
+  const char* const end = ScanShortItem(block.data(), block.data() + block.size(), value);
+  if (end == nullptr) return 0;
+  variable = VariableFromDouble<Variable>(value);
+  return static_cast<std::size_t>(end - block.data());
+}
+
 // The channel of the statement in progress.
 FileChannel& StatementChannel() {
   const InputSource& source = Statement().inputSource;
-  FileChannel* channel =
-      source.kind == InputSourceKind::kFileChannel ? FindChannel(source.fileNumber) : nullptr;
+  FileChannel* channel = source.kind == InputSourceKind::kFileChannel ? source.channel : nullptr;
   if (channel == nullptr) RaiseError(kBadFileNameOrNumber);
   return *channel;
 }
@@ -415,19 +484,12 @@ class ChannelByteSource final : public ItemByteSource {
   FileChannel& channel_;
 };
 
-// The next item of the statement's channel, converted: taken straight from
-// the channel's buffer when it lies whole in it, otherwise read byte by byte,
-// keeping the examined part only.
+// Any item but the common short one at the channel's position: found in the
+// block when it lies whole in it, otherwise read byte by byte, keeping the
+// examined part only.
 template <typename Variable>
-Variable ReadStatementNumber() {
-  FileChannel& channel = StatementChannel();
-  if (channel.kind == ChannelKind::kDiskFile && channel.readPosition == channel.inputCount) {
-    PeekDataByte(channel);  // refills the buffer, or meets the end of the data
-  }
-  // A channel whose lone line feeds end lines hands out bytes that differ
-  // from its buffer's, so it is read byte by byte.
-  if (channel.kind == ChannelKind::kDiskFile && channel.dataLeft && !channel.lineFeedEndsLine &&
-      channel.readPosition < channel.inputCount) {
+[[gnu::noinline]] Variable ReadOtherItem(FileChannel& channel, bool inBlock) {
+  if (inBlock) {
     const std::string_view block(channel.inputBuffer + channel.readPosition,
                                  channel.inputCount - channel.readPosition);
     if (const std::optional<ItemInBlock> item = FindItemInBlock(block)) {
@@ -442,6 +504,31 @@ Variable ReadStatementNumber() {
   ExaminedText text;
   ReadItemInto(source, text);
   return ConvertNumber<Variable>(text.Kept());
+}
+
+// The next item of the statement's channel, converted: taken straight from
+// the channel's buffer when it lies whole in it, the common short item in
+// one pass; otherwise read byte by byte.
+template <typename Variable>
+Variable ReadStatementNumber() {
+  FileChannel& channel = StatementChannel();
+  if (channel.kind == ChannelKind::kDiskFile && channel.readPosition == channel.inputCount) {
+    PeekDataByte(channel);  // refills the buffer, or meets the end of the data
+  }
+  // A channel whose lone line feeds end lines hands out bytes that differ
+  // from its buffer's, so it is read byte by byte.
+  const bool inBlock = channel.kind == ChannelKind::kDiskFile && channel.dataLeft &&
+                       !channel.lineFeedEndsLine && channel.readPosition < channel.inputCount;
+  if (inBlock) {
+    const std::string_view block(channel.inputBuffer + channel.readPosition,
+                                 channel.inputCount - channel.readPosition);
+    Variable variable;
+    if (const std::size_t taken = TakeShortItem(block, variable)) {
+      channel.readPosition += taken;
+      return variable;
+    }
+  }
+  return ReadOtherItem<Variable>(channel, inBlock);
 }
 
 }  // namespace
@@ -469,12 +556,13 @@ double ScaleToDouble(std::uint64_t m, int k) {
 
 void SelectInputChannel(int fileNumber) {
   if (fileNumber < 1 || fileNumber > 255) RaiseError(kBadFileNameOrNumber);
-  const FileChannel* channel = FindChannel(fileNumber);
+  FileChannel* channel = FindChannel(fileNumber);
   if (channel == nullptr) RaiseError(kBadFileNameOrNumber);
   // Reading from an output channel finds no data: the system reports it as
   // the end of the file, not as a bad file mode.
   if (channel->mode != ChannelMode::kInput) RaiseError(kInputPastEndOfFile);
-  Statement().inputSource = InputSource{InputSourceKind::kFileChannel, fileNumber};
+  // A statement opens and closes no file, so its channel stays the one found.
+  Statement().inputSource = InputSource{InputSourceKind::kFileChannel, fileNumber, channel};
 }
 
 std::string ReadItemText(ItemByteSource& source) {
@@ -542,15 +630,18 @@ template <typename Variable>
 std::optional<Variable> ConvertPlainDecimal(std::string_view text) {
   const std::optional<double> value = PlainDecimalValue(text);
   if (!value) return std::nullopt;
-  if constexpr (std::is_same_v<Variable, Real>) {
-    return RealFromDouble(*value);
-  } else {
-    return Int16FromDouble(*value);
-  }
+  return VariableFromDouble<Variable>(*value);
+}
+
+template <typename Variable>
+std::size_t ConvertShortItem(std::string_view block, Variable& variable) {
+  return TakeShortItem(block, variable);
 }
 
 template std::optional<Real> ConvertPlainDecimal<Real>(std::string_view text);
 template std::optional<Int16> ConvertPlainDecimal<Int16>(std::string_view text);
+template std::size_t ConvertShortItem<Real>(std::string_view block, Real& variable);
+template std::size_t ConvertShortItem<Int16>(std::string_view block, Int16& variable);
 
 void InputItem(Real& variable) {
   variable = ReadStatementNumber<Real>();

@@ -144,4 +144,14 @@ double ScaleToDouble(std::uint64_t m, int k);
 template <typename Variable>
 std::optional<Variable> ConvertPlainDecimal(std::string_view text);
 
+// The common short item at the start of a block, found and converted in one
+// pass: [sign] 1 to 18 digits with at most one point, ended by a comma or by a
+// carriage return (and a line feed after it) that is not the block's last
+// byte. Stores the value and returns the bytes the item takes, the same as
+// FindItemInBlock's `consumed`, with the value ConvertPlainDecimal gives its
+// text; returns 0 for any other block, leaving the variable as it was.
+//   ConvertShortItem("-57,-47", real) == 4, real == -57.
+template <typename Variable>
+std::size_t ConvertShortItem(std::string_view block, Variable& variable);
+
 }  // namespace pepchain::textio

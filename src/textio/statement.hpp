@@ -12,11 +12,14 @@
 
 namespace pepchain::textio {
 
+struct FileChannel;
+
 enum class InputSourceKind { kNone, kKeyboard, kFileChannel };
 
 struct InputSource {
   InputSourceKind kind = InputSourceKind::kNone;
-  int fileNumber = 0;  // for kFileChannel
+  int fileNumber = 0;              // for kFileChannel
+  FileChannel* channel = nullptr;  // for kFileChannel: its channel, found when it was selected
 };
 
 struct StatementState {
