@@ -28,6 +28,9 @@ using namespace std::chrono_literals;
 
 constexpr auto kWaitLimit = 15s;
 
+// A model of one helical residue.
+constexpr const char* kOneResidueModel = "2\r\n1\r\n3\r\n1,-57,-47\r\n";
+
 bool TmuxInstalled() {
   return std::system("command -v tmux >/dev/null 2>&1") == 0;
 }
@@ -190,12 +193,19 @@ class TmuxPane {
     return std::atoi(File("pid.txt").c_str());
   }
   // The terminal's settings as `stty -a` gives them, read from outside.
-  std::string SettingsNow() const {
-    const std::string tty = Tmux("display -p '#{pane_tty}'");
-    return CommandOutput("stty -a -F " + tty.substr(0, tty.find('\n')) + " 2>&1");
-  }
+  std::string SettingsNow() const { return CommandOutput("stty -a -F " + PaneTty() + " 2>&1"); }
   bool CursorShown() const { return Tmux("display -p '#{cursor_flag}'") == "1\n"; }
   // Whether the process is stopped (state T in /proc).
+  // Sends the signal `name` ("TSTP", "USR1", "10") to process `pid`; true when
+  // kill did.
+  static bool SendSignal(int pid, const std::string& name) {
+    return std::system(("kill -" + name + " " + std::to_string(pid)).c_str()) == 0;
+  }
+  // The terminal device of the pane ("/dev/pts/3").
+  std::string PaneTty() const {
+    const std::string tty = Tmux("display -p '#{pane_tty}'");
+    return tty.substr(0, tty.find('\n'));
+  }
   static bool Stopped(int pid) {
     const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
     const std::size_t close = stat.rfind(')');
@@ -397,7 +407,7 @@ TEST_F(TerminalTmuxTest, EndingSignalsRestoreTheTerminal) {
     ASSERT_TRUE(pane.WaitForRow(0, "MODEL FILE? ab"));
     const int pid = pane.ProgramPid();
     ASSERT_GT(pid, 1);
-    ASSERT_EQ(std::system(("kill -" + std::string(name) + " " + std::to_string(pid)).c_str()), 0);
+    ASSERT_TRUE(TmuxPane::SendSignal(pid, name));
     EXPECT_EQ(pane.ExitStatus(), 128 + number) << "ended by the signal";
     EXPECT_EQ(pane.SettingsAfter(), pane.SettingsBefore()) << [&] {
       std::string screen;
@@ -411,7 +421,7 @@ TEST_F(TerminalTmuxTest, EndingSignalsRestoreTheTerminal) {
 // the second, the normal end without a key wait.
 TEST_F(TerminalTmuxTest, TheWholeJobWithBothPrompts) {
   TmuxPane pane;
-  pane.WriteFile("helix.mod", "2\r\n1\r\n3\r\n1,-57,-47\r\n");
+  pane.WriteFile("helix.mod", kOneResidueModel);
   ASSERT_TRUE(pane.WaitForRow(0, "MODEL FILE?"));
   pane.Type("helix.mod");
   pane.Send("Enter");
@@ -440,7 +450,7 @@ TEST_F(TerminalTmuxTest, TheWholeJobWithBothPrompts) {
 
 TEST_F(TerminalTmuxTest, BreakAtTheSecondPromptWritesNoFile) {
   TmuxPane pane;
-  pane.WriteFile("helix.mod", "2\r\n1\r\n3\r\n1,-57,-47\r\n");
+  pane.WriteFile("helix.mod", kOneResidueModel);
   ASSERT_TRUE(pane.WaitForRow(0, "MODEL FILE?"));
   pane.Type("helix.mod");
   pane.Send("Enter");
@@ -467,13 +477,13 @@ bool RawMode(const std::string& settings) {
 TEST_F(TerminalTmuxTest, SuspendAndResume) {
   if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bash";
   TmuxPane pane{StopThenFg{}};
-  pane.WriteFile("helix.mod", "2\r\n1\r\n3\r\n1,-57,-47\r\n");
+  pane.WriteFile("helix.mod", kOneResidueModel);
   ASSERT_TRUE(pane.WaitForRow(0, "MODEL FILE?"));
   pane.Type("hel");
   ASSERT_TRUE(pane.WaitForRow(0, "MODEL FILE? hel"));
   const int pid = pane.ProgramPid();
   ASSERT_GT(pid, 1);
-  ASSERT_EQ(std::system(("kill -TSTP " + std::to_string(pid)).c_str()), 0);
+  ASSERT_TRUE(TmuxPane::SendSignal(pid, "TSTP"));
   ASSERT_TRUE(pane.WaitUntil([&] { return !pane.File("stopped.txt").empty(); })) << pane.Screen();
   EXPECT_EQ(pane.File("stopstatus.txt"), "148\n") << "not stopped by SIGTSTP";
   EXPECT_EQ(pane.File("stopped.txt"), pane.SettingsBefore()) << "the terminal while stopped";
@@ -501,7 +511,7 @@ TEST_F(TerminalTmuxTest, SuspendAndResume) {
 TEST_F(TerminalTmuxTest, SuspendAndFgAtAnInteractiveShell) {
   if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bash";
   TmuxPane pane{JobControlShell{}};
-  pane.WriteFile("helix.mod", "2\r\n1\r\n3\r\n1,-57,-47\r\n");
+  pane.WriteFile("helix.mod", kOneResidueModel);
   ASSERT_TRUE(pane.WaitForRow(0, "$"));
   pane.Type("stty -a > before.new && mv before.new before.txt");
   pane.Send("Enter");
@@ -517,7 +527,7 @@ TEST_F(TerminalTmuxTest, SuspendAndFgAtAnInteractiveShell) {
   ASSERT_TRUE(pane.WaitForRow(promptRow, "MODEL FILE? hel"));
   const int pid = pane.ProgramPid();
   ASSERT_GT(pid, 1);
-  ASSERT_EQ(std::system(("kill -TSTP " + std::to_string(pid)).c_str()), 0);
+  ASSERT_TRUE(TmuxPane::SendSignal(pid, "TSTP"));
   ASSERT_TRUE(pane.WaitUntil([&] {
     for (const std::string& row : pane.Rows()) {
       if (row.rfind("[1]+  Stopped", 0) == 0) return true;
@@ -556,7 +566,7 @@ TEST_F(TerminalTmuxTest, SuspendAndFgAtAnInteractiveShell) {
 // mode and the line back.
 TEST_F(TerminalTmuxTest, StopSignalsWithoutJobControl) {
   TmuxPane pane;
-  pane.WriteFile("helix.mod", "2\r\n1\r\n3\r\n1,-57,-47\r\n");
+  pane.WriteFile("helix.mod", kOneResidueModel);
   ASSERT_TRUE(pane.WaitForRow(0, "MODEL FILE?"));
   pane.Type("hel");
   ASSERT_TRUE(pane.WaitForRow(0, "MODEL FILE? hel"));
@@ -565,7 +575,7 @@ TEST_F(TerminalTmuxTest, StopSignalsWithoutJobControl) {
   const std::string raw = pane.SettingsNow();
   ASSERT_TRUE(RawMode(raw)) << raw;
 
-  ASSERT_EQ(std::system(("kill -TSTP " + std::to_string(pid)).c_str()), 0);
+  ASSERT_TRUE(TmuxPane::SendSignal(pid, "TSTP"));
   std::this_thread::sleep_for(300ms);
   EXPECT_FALSE(TmuxPane::Stopped(pid));
   EXPECT_TRUE(pane.WaitUntil([&] { return pane.SettingsNow() == raw; })) << pane.SettingsNow();
@@ -574,12 +584,11 @@ TEST_F(TerminalTmuxTest, StopSignalsWithoutJobControl) {
   pane.Type("i");
   EXPECT_TRUE(pane.WaitForRow(0, "MODEL FILE? heli"));
 
-  ASSERT_EQ(std::system(("kill -STOP " + std::to_string(pid)).c_str()), 0);
+  ASSERT_TRUE(TmuxPane::SendSignal(pid, "STOP"));
   ASSERT_TRUE(pane.WaitUntil([&] { return TmuxPane::Stopped(pid); }));
-  const std::string tty = pane.Tmux("display -p '#{pane_tty}'");
-  ASSERT_EQ(std::system(("stty sane -F " + tty.substr(0, tty.find('\n'))).c_str()), 0);
+  ASSERT_EQ(std::system(("stty sane -F " + pane.PaneTty()).c_str()), 0);
   ASSERT_FALSE(RawMode(pane.SettingsNow()));
-  ASSERT_EQ(std::system(("kill -CONT " + std::to_string(pid)).c_str()), 0);
+  ASSERT_TRUE(TmuxPane::SendSignal(pid, "CONT"));
   EXPECT_TRUE(pane.WaitUntil([&] { return pane.SettingsNow() == raw; })) << pane.SettingsNow();
   EXPECT_TRUE(pane.WaitForRow(0, "MODEL FILE? heli"));
   EXPECT_TRUE(pane.WaitForCursor(16, 0));
@@ -635,8 +644,7 @@ TEST_P(EndingSignalTest, RestoresTheTerminalAndEndsByTheSignal) {
   EXPECT_TRUE(pane.WaitUntil([&] { return !pane.CursorShown(); })) << "the cursor is shown";
   const int pid = pane.ProgramPid();
   ASSERT_GT(pid, 1);
-  ASSERT_EQ(std::system(("kill -" + std::to_string(number) + " " + std::to_string(pid)).c_str()),
-            0);
+  ASSERT_TRUE(TmuxPane::SendSignal(pid, std::to_string(number)));
   EXPECT_EQ(pane.ExitStatus(), 128 + number) << "ended by the signal";
   EXPECT_EQ(pane.SettingsAfter(), pane.SettingsBefore());
   EXPECT_TRUE(pane.CursorShown());
@@ -658,7 +666,7 @@ TEST_F(TerminalTmuxTest, UserSignalAtThePromptRestoresTheTerminal) {
   ASSERT_TRUE(pane.WaitForRow(0, "MODEL FILE? ab"));
   const int pid = pane.ProgramPid();
   ASSERT_GT(pid, 1);
-  ASSERT_EQ(std::system(("kill -USR1 " + std::to_string(pid)).c_str()), 0);
+  ASSERT_TRUE(TmuxPane::SendSignal(pid, "USR1"));
   EXPECT_EQ(pane.ExitStatus(), 128 + SIGUSR1);
   EXPECT_EQ(pane.SettingsAfter(), pane.SettingsBefore());
   EXPECT_TRUE(pane.CursorShown());

@@ -2,8 +2,6 @@
 #include "support/run_batch.hpp"
 
 #include <fcntl.h>
-#include <pwd.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,16 +32,8 @@ BatchRun RunBatch(const std::string& directory, const std::vector<std::string>& 
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    setsid();
-    if (options.fileSizeLimit >= 0) {
-      const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
-                         static_cast<rlim_t>(options.fileSizeLimit)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (options.dropPrivileges && geteuid() == 0) {
-      const passwd* nobody = getpwnam("nobody");
-      if (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
-        _exit(125);
+    if (ApplyRunOptionsInChild(options, options.dropPrivileges && geteuid() == 0) != nullptr) {
+      _exit(125);
     }
     execv(argv[0], argv.data());
     _exit(127);

@@ -31,6 +31,32 @@ namespace {
 
 }  // namespace
 
+const char* ApplyRunOptionsInChild(const RunOptions& options, bool dropping) {
+  setsid();  // no controlling terminal: the run cannot reach the tester's screen
+  if (options.fileSizeLimit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
+                       static_cast<rlim_t>(options.fileSizeLimit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (dropping) {
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) return "no user nobody";
+    if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) {
+      return "cannot become nobody";
+    }
+    if (access(".", R_OK | W_OK | X_OK) != 0) return "nobody cannot use the run's directory";
+  }
+  if (options.closeStdin) close(0);
+  if (options.closeStdout) close(1);
+  if (options.closeStderr) close(2);
+  if (options.addressSpaceLimit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(options.addressSpaceLimit),
+                       static_cast<rlim_t>(options.addressSpaceLimit)};
+    setrlimit(RLIMIT_AS, &limit);
+  }
+  return nullptr;
+}
+
 ProgramRun RunPepchain(const std::string& directory, const std::string& typed,
                        const RunOptions& options) {
   const std::string inputPath = directory + "/.typed";
@@ -60,30 +86,8 @@ ProgramRun RunPepchain(const std::string& directory, const std::string& typed,
     for (const int fd : {in, out, null}) {
       if (fd > 2) close(fd);
     }
-    setsid();  // no controlling terminal: the run cannot reach the tester's screen
-    if (options.fileSizeLimit >= 0) {
-      const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
-                         static_cast<rlim_t>(options.fileSizeLimit)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (dropping) {
-      const passwd* nobody = getpwnam("nobody");
-      if (nobody == nullptr) LaunchFails(launch[1], "no user nobody");
-      if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
-          setuid(nobody->pw_uid) != 0) {
-        LaunchFails(launch[1], "cannot become nobody");
-      }
-      if (access(".", R_OK | W_OK | X_OK) != 0) {
-        LaunchFails(launch[1], ("nobody cannot use the run's directory " + directory).c_str());
-      }
-    }
-    if (options.closeStdin) close(0);
-    if (options.closeStdout) close(1);
-    if (options.closeStderr) close(2);
-    if (options.addressSpaceLimit >= 0) {
-      const rlimit limit{static_cast<rlim_t>(options.addressSpaceLimit),
-                         static_cast<rlim_t>(options.addressSpaceLimit)};
-      setrlimit(RLIMIT_AS, &limit);
+    if (const char* failure = ApplyRunOptionsInChild(options, dropping)) {
+      LaunchFails(launch[1], (failure + (" (" + directory + ")")).c_str());
     }
     execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
     // Under an address-space limit an exec that fails is the program's

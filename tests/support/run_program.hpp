@@ -28,6 +28,12 @@ struct RunOptions {
   bool closeStderr = false;
 };
 
+// In a child between fork and exec, in the run's directory with its standard
+// descriptors in place: a session of its own, the limits and closed
+// descriptors of `options`, and the user nobody when `dropping`. Returns
+// nullptr, or why the child could not become nobody and use the directory.
+const char* ApplyRunOptionsInChild(const RunOptions& options, bool dropping);
+
 // Runs the program in `directory` with `typed` as its standard input.
 ProgramRun RunPepchain(const std::string& directory, const std::string& typed,
                        const RunOptions& options = {});
