@@ -527,6 +527,30 @@ TEST(Batch, LinksAndDevicesAreNotReplaced) {
 // Failures of the medium and of permissions: OUTPUT keeps its bytes and no
 // temporary file stays.
 
+// A standard descriptor that is closed at the start is the null device: a
+// closed standard input is an empty model, a closed standard output takes
+// the result lines, and no file the run opens is taken for either.
+TEST(Batch, ClosedStandardDescriptorsAreTheNullDevice) {
+  const std::string directory = MakeTempDirectory();
+  WriteFileBytes(directory + "/m.mod", Fixture("helix.mod"));
+  std::filesystem::create_directory(directory + "/d");
+
+  RunOptions closedInput;
+  closedInput.closeStdin = true;
+  const BatchRun fromNothing = RunBatch(directory, {"-", "o.pdb"}, "", closedInput);
+  EXPECT_EQ(fromNothing.exitStatus, 1);
+  EXPECT_EQ(fromNothing.err, Error("standard input: first marker: Input past end of file"));
+
+  RunOptions closedOutput;
+  closedOutput.closeStdout = true;
+  const BatchRun toNothing = RunBatch(directory, {"-d", "d", "m.mod", "m.mod"}, "", closedOutput);
+  EXPECT_EQ(toNothing.exitStatus, 0);
+  EXPECT_EQ(toNothing.err, "");
+  EXPECT_EQ(ReadFileBytes(directory + "/d/m.pdb"), Fixture("helix.pdb"));
+  EXPECT_EQ(FilesUnder(directory), (std::vector<std::string>{"d/m.pdb", "m.mod"}));
+  RemoveTree(directory);
+}
+
 TEST(Batch, FullDiskKeepsTheOlderFile) {
   const std::string directory = MakeTempDirectory();
   WriteFileBytes(directory + "/long.mod", Fixture("long40.mod"));  // 10880 bytes of records

@@ -28,6 +28,7 @@ void PutLine(std::FILE* stream, const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::OpenClosedStandardDescriptors("pepchain-batch");
   // A closed pipe or a file-size limit is a failed write, reported and
   // cleaned up, not the end of the process.
   std::signal(SIGPIPE, SIG_IGN);

@@ -16,6 +16,12 @@ struct Platform {
 Platform& Current();
 void Install(Terminal* terminal, FileSystem* files);
 
+// Opens any of the standard descriptors 0, 1 and 2 that is closed on the
+// null device, so that no file the program opens later can take its place
+// and receive what is meant for a standard stream. When that cannot be done,
+// writes one line "PROGRAM: ..." and ends the process with status 1.
+void OpenClosedStandardDescriptors(const char* program);
+
 // Prepares the host process before anything else runs (main's first call):
 // any of the standard descriptors 0, 1 and 2 that is closed is opened on the
 // null device, so that no file the program opens can take its place and

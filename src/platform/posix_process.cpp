@@ -19,30 +19,12 @@ bool IsOpen(int fd) {
 
 // A start-up failure: one line on standard error (when it is there at all),
 // then the end, before any step of the program runs.
-[[noreturn]] void FailStartUp(const char* what) {
+[[noreturn]] void FailStartUp(const char* program, const char* what) {
   const char* reason = std::strerror(errno);
-  for (const char* part : {"pepchain: ", what, ": ", reason, "\n"}) {
+  for (const char* part : {program, ": ", what, ": ", reason, "\n"}) {
     if (::write(2, part, std::strlen(part)) < 0) break;
   }
   ::_exit(1);
-}
-
-// Opens every closed standard descriptor on /dev/null, lowest first: open
-// takes the lowest free number, which is then the closed one.
-void OpenClosedStandardDescriptors() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (IsOpen(fd)) continue;
-    int opened;
-    while ((opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY | O_NOCTTY)) < 0 &&
-           errno == EINTR) {
-    }
-    if (opened < 0) FailStartUp("a standard descriptor is closed and /dev/null cannot be opened");
-    if (opened !=
-        fd) {  // a lower one was taken meanwhile: cannot happen, but never leave fd closed
-      if (::dup2(opened, fd) < 0) FailStartUp("cannot fill a closed standard descriptor");
-      ::close(opened);
-    }
-  }
 }
 
 void Ignore(int signalNumber) {
@@ -54,8 +36,27 @@ void Ignore(int signalNumber) {
 
 }  // namespace
 
+// Lowest first: open takes the lowest free number, which is then the closed
+// one.
+void OpenClosedStandardDescriptors(const char* program) {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (IsOpen(fd)) continue;
+    int opened;
+    while ((opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY | O_NOCTTY)) < 0 &&
+           errno == EINTR) {
+    }
+    if (opened < 0)
+      FailStartUp(program, "a standard descriptor is closed and /dev/null cannot be opened");
+    if (opened !=
+        fd) {  // a lower one was taken meanwhile: cannot happen, but never leave fd closed
+      if (::dup2(opened, fd) < 0) FailStartUp(program, "cannot fill a closed standard descriptor");
+      ::close(opened);
+    }
+  }
+}
+
 void PrepareProcess() {
-  OpenClosedStandardDescriptors();
+  OpenClosedStandardDescriptors("pepchain");
   Ignore(SIGINT);
   Ignore(SIGPIPE);
   Ignore(SIGXFSZ);
