@@ -1,0 +1,37 @@
+// The standard chain builder: the backbone of a chain (N, CA, C, O and, when
+// the topology has it, OXT) in double precision from its torsions, with the
+// bond lengths and angles of a geometry preset (geometry.hpp), in the classic
+// program's frame (the last residue's C at the origin, its CA in the y-z plane
+// with negative y, its O in the y-z plane with positive y). The same inputs
+// give the same bits on every machine and kernel.
+#pragma once
+
+#include <span>
+
+#include "structure/peptide.hpp"
+
+namespace pepchain::structure {
+
+enum class GeometryPreset { kStandard, kClassic };
+
+// The torsions of `models` chains of one topology's n residues, in degrees,
+// row-major (model, residue): phi and psi hold models * n values each, omega
+// models * n values or none (all 180).
+struct TorsionArrays {
+  std::span<const double> phi;
+  std::span<const double> psi;
+  std::span<const double> omega;
+};
+
+// Places the backbone atoms of every model: coordinates holds models * atoms
+// entries (model-major, atoms in the topology's order); entries of side-chain
+// atoms are left as they are. `threads` at most; 0 means every processor the
+// process may run on.
+void BuildBackbones(const Topology& topology, const TorsionArrays& torsions, GeometryPreset preset,
+                    std::span<Vec3> coordinates, int threads = 1);
+
+// One chain: torsions has one entry per residue, coordinates one per atom.
+void BuildBackbone(const Topology& topology, std::span<const ResidueTorsions> torsions,
+                   GeometryPreset preset, std::span<Vec3> coordinates);
+
+}  // namespace pepchain::structure

@@ -1,0 +1,45 @@
+// The topology of a chain from its sequence (peptide.hpp).
+#include "structure/peptide.hpp"
+
+#include "structure/residues.hpp"
+
+namespace pepchain::structure {
+
+std::string_view ElementSymbol(Element element) {
+  switch (element) {
+    case Element::kC:
+      return "C";
+    case Element::kN:
+      return "N";
+    case Element::kO:
+      return "O";
+    case Element::kS:
+      return "S";
+  }
+  return "X";
+}
+
+Topology MakeTopology(std::span<const ResidueType* const> sequence, bool withOxt) {
+  static constexpr std::string_view kBackboneNames[] = {"N", "CA", "C", "O"};
+  static constexpr Element kBackboneElements[] = {Element::kN, Element::kC, Element::kC,
+                                                  Element::kO};
+  Topology topology;
+  topology.hasOxt = withOxt && !sequence.empty();
+  topology.residues.reserve(sequence.size());
+  for (std::size_t i = 0; i < sequence.size(); ++i) {
+    const ResidueType& type = *sequence[i];
+    const int index = static_cast<int>(i);
+    Residue residue{&type, index + 1, static_cast<int>(topology.atoms.size()), 0};
+    for (int k = 0; k < 4; ++k)
+      topology.atoms.push_back({kBackboneNames[k], kBackboneElements[k], index});
+    for (const SideChainAtom& atom : type.sideChain)
+      topology.atoms.push_back({atom.name, atom.element, index});
+    if (topology.hasOxt && i + 1 == sequence.size())
+      topology.atoms.push_back({"OXT", Element::kO, index});
+    residue.atomCount = static_cast<int>(topology.atoms.size()) - residue.firstAtom;
+    topology.residues.push_back(residue);
+  }
+  return topology;
+}
+
+}  // namespace pepchain::structure

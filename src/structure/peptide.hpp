@@ -1,0 +1,75 @@
+// A peptide as the structure library sees it: residues with names, atoms
+// with names and elements, and the torsions a chain is built from. This is
+// the modern model beside the classic program's atom table; nothing here
+// knows the classic text runtime.
+//
+// A Topology lists every atom of one chain in the order the writers write
+// them: for each residue N, CA, C, O, then its side chain in its template's
+// order, and OXT last in the last residue when the chain has one. The same
+// Topology serves every model (conformation) of a chain; a model is one
+// coordinate per atom, in the same order.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace pepchain::structure {
+
+struct Vec3 {
+  double x = 0, y = 0, z = 0;
+};
+
+enum class Element : std::uint8_t { kC, kN, kO, kS };
+
+// "C", "N", "O", "S".
+std::string_view ElementSymbol(Element element);
+
+struct ResidueType;  // residues.hpp
+
+// Offsets of the backbone atoms within every residue's atoms.
+inline constexpr int kAtomN = 0;
+inline constexpr int kAtomCA = 1;
+inline constexpr int kAtomC = 2;
+inline constexpr int kAtomO = 3;
+
+struct Atom {
+  std::string_view name;  // as the PDB names it: "N", "CA", "OXT", "CD1"
+  Element element;
+  int residue;  // index into Topology::residues
+};
+
+struct Residue {
+  const ResidueType* type;
+  int number;     // the residue number written, 1 for the first
+  int firstAtom;  // index into Topology::atoms
+  int atomCount;  // N, CA, C, O, side chain and, for the last residue, OXT
+};
+
+struct Topology {
+  std::vector<Residue> residues;
+  std::vector<Atom> atoms;
+  bool hasOxt = false;  // OXT is the last atom of the last residue
+};
+
+// The torsions of one residue, in degrees, in the IUPAC sense:
+//   phi(i)   = C(i-1)-N(i)-CA(i)-C(i)    (the first residue's has no effect)
+//   psi(i)   = N(i)-CA(i)-C(i)-N(i+1)    (the last residue's places its O and OXT)
+//   omega(i) = CA(i)-C(i)-N(i+1)-CA(i+1) (the last residue's is unused; cis = 0)
+//   chi[k]   = chi(k+1) of the side chain; NaN means the residue's default
+struct ResidueTorsions {
+  double phi = 0;
+  double psi = 0;
+  double omega = 180;
+  std::array<double, 4> chi = {NAN, NAN, NAN, NAN};
+};
+
+// The chain of `sequence` (one residue type each, numbered from 1), with OXT
+// on the last residue when `withOxt`.
+//   MakeTopology({gly, gly}, true) -> 9 atoms: N CA C O N CA C O OXT
+Topology MakeTopology(std::span<const ResidueType* const> sequence, bool withOxt);
+
+}  // namespace pepchain::structure
