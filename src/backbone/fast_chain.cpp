@@ -150,11 +150,10 @@
 #include <system_error>
 #include <thread>
 
-#include "backbone/chain_builder.hpp"
 #include "backbone/fast_chain_kernel.hpp"
+#include "backbone/placement_step.hpp"
 #include "backbone/program_data.hpp"
 #include "platform/processors.hpp"
-#include "textio/errors.hpp"
 
 namespace pepchain {
 namespace fast_chain {
@@ -612,12 +611,10 @@ void PlaceChainFast(const FastChainOptions& options) {
   }
 
   // The torsions in step order, as the plain loop checks them.
-  textio::SetStatementLine(2115);
   for (int j = 1; j <= residues; ++j) {
     const ResidueEntry& residue = program.residueTable[static_cast<std::size_t>(j)];
-    for (const Real torsion : {residue.phiRadians, residue.psiRadians}) {
-      if (std::fabs(static_cast<Extended>(torsion)) > kLargestTorsion) textio::RaiseError(5);
-    }
+    CheckTorsion(residue.phiRadians);
+    CheckTorsion(residue.psiRadians);
   }
 
   // The steps, but for the torsions' cosines and sines (the first phase).

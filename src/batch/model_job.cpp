@@ -3,7 +3,6 @@
 #include "batch/model_job.hpp"
 
 #include <cerrno>
-#include <cmath>
 #include <new>
 #include <string_view>
 
@@ -15,6 +14,7 @@
 #include "textio/channels.hpp"
 #include "textio/errors.hpp"
 #include "textio/number_text.hpp"
+#include "textio/program_statements.hpp"
 #include "textio/statement.hpp"
 
 namespace pepchain::batch {
@@ -26,18 +26,8 @@ using textio::RunTimeError;
 constexpr long kStandardInput = 0;
 constexpr long kStandardOutput = 1;
 
-constexpr int kOverflow = 6;
-constexpr int kIllegalFunctionCall = 5;
-
-// The lines of the statements that ReadModelItems, PlaceChain and
-// WriteCoordinates raise their errors in.
-constexpr int kFirstMarkerLine = 630;
-constexpr int kCountLine = 635;
-constexpr int kSecondMarkerLine = 638;
-constexpr int kLabelLine = 645;
-constexpr int kPhiLine = 650;
-constexpr int kPsiLine = 652;
-constexpr int kCoordinateLine = 2638;
+namespace errors = textio::errors;
+namespace lines = textio::lines;
 
 platform::FileSystem& Files() {
   return *platform::Current().files;
@@ -68,25 +58,26 @@ std::string ResidueText(int residue) {
   return "residue " + std::to_string(residue) + " of " + std::to_string(Program().residueCount);
 }
 
-// "residue 3 of 10, phi: Input past end of file", "first marker: Overflow".
+// "residue 3 of 10, phi: Input past end of file", "first marker: Overflow":
+// the item is named by the statement that raised the error.
 std::string ReadErrorText(const RunTimeError& error, const ModelReading& reading) {
   const std::string message(textio::MessageText(error.number));
   switch (error.line) {
-    case kFirstMarkerLine:
+    case lines::kFirstMarker:
       return "first marker: " + message;
-    case kCountLine:
-      if (error.number == kOverflow && Program().residueCount > kLargestResidueCount) {
+    case lines::kResidueCount:
+      if (error.number == errors::kOverflow && Program().residueCount > kLargestResidueCount) {
         return "residue count: " + message + ": at most " + std::to_string(kLargestResidueCount) +
                " residues";
       }
       return "residue count: " + message;
-    case kSecondMarkerLine:
+    case lines::kSecondMarker:
       return "second marker: " + message;
-    case kLabelLine:
+    case lines::kResidueLabel:
       return ResidueText(reading.residue) + ", label: " + message;
-    case kPhiLine:
+    case lines::kPhi:
       return ResidueText(reading.residue) + ", phi: " + message;
-    case kPsiLine:
+    case lines::kPsi:
       return ResidueText(reading.residue) + ", psi: " + message;
     default:
       return message;
@@ -97,21 +88,20 @@ std::string ReadErrorText(const RunTimeError& error, const ModelReading& reading
 // the placement steps, beyond the largest magnitude.
 std::string BuildErrorText(const RunTimeError& error) {
   const std::string message(textio::MessageText(error.number));
-  if (error.number != kIllegalFunctionCall) return message;
+  if (error.number != errors::kIllegalFunctionCall || error.line != lines::kStepRotation) {
+    return message;
+  }
   const ProgramData& program = Program();
-  auto tooLarge = [](Real radians) {
-    return std::fabs(static_cast<Extended>(radians)) > kLargestTorsion;
-  };
   for (int i = 1; i <= program.residueCount; ++i) {
     const ResidueEntry& residue = program.residueTable[static_cast<std::size_t>(i)];
-    if (tooLarge(residue.phiRadians)) return ResidueText(i) + ", phi: " + message;
-    if (tooLarge(residue.psiRadians)) return ResidueText(i) + ", psi: " + message;
+    if (TorsionTooLarge(residue.phiRadians)) return ResidueText(i) + ", phi: " + message;
+    if (TorsionTooLarge(residue.psiRadians)) return ResidueText(i) + ", psi: " + message;
   }
   return message;
 }
 
 std::string WriteErrorText(const RunTimeError& error) {
-  if (error.number == kOverflow && error.line == kCoordinateLine) {
+  if (error.number == errors::kOverflow && error.line == lines::kAtomCoordinates) {
     return "Overflow: a coordinate does not fit the PDB columns; write .cif";
   }
   return std::string(textio::MessageText(error.number));
@@ -134,7 +124,7 @@ struct HostFailure {
 // last buffer; the channel stays open.
 void WriteAndFlush(CoordinateFormat format) {
   WriteCoordinates(format);
-  textio::SetStatementLine(2650);
+  textio::SetStatementLine(lines::kCloseOutputFile);
   textio::FileChannel* channel = textio::FindChannel(kCoordinateFileNumber);
   if (channel != nullptr) textio::FlushChannel(*channel);
 }
@@ -232,7 +222,7 @@ void RunStages(const ModelJob& job, JobReport& report) {
       return;
     }
     ReadModelItems(reading);
-    textio::SetStatementLine(660);
+    textio::SetStatementLine(lines::kCloseModelFile);
     textio::CloseFile(kModelFileNumber);
   } catch (const RunTimeError& error) {
     ReportWrongMarkers(reading, modelName, report);
@@ -272,7 +262,8 @@ JobReport RunModelJob(const ModelJob& job) {
   try {
     RunStages(job, report);
   } catch (const std::bad_alloc&) {
-    report.messages.push_back(NameOf(job.model, true) + ": " + std::string(textio::MessageText(7)));
+    report.messages.push_back(NameOf(job.model, true) + ": " +
+                              std::string(textio::MessageText(errors::kOutOfMemory)));
     report.written = false;
   }
   StartAfresh();
