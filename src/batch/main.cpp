@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
   // cleaned up, not the end of the process.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
-  // No terminal: nothing here reads keys or draws on the screen.
-  platform::Install(nullptr, &platform::HostFileSystem());
+  // No console: nothing here reads keys or draws on the screen.
+  platform::Install(&platform::QuietTerminal(), &platform::HostFileSystem());
 
   const batch::BatchCommand command =
       batch::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));

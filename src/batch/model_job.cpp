@@ -29,29 +29,11 @@ constexpr long kStandardOutput = 1;
 namespace errors = textio::errors;
 namespace lines = textio::lines;
 
-platform::FileSystem& Files() {
-  return *platform::Current().files;
-}
+using platform::Files;
 
 std::string NameOf(const std::string& operand, bool input) {
   if (operand != "-") return operand;
   return input ? "standard input" : "standard output";
-}
-
-// Channels, statement and program data as at the start of a run.
-void StartAfresh() {
-  for (;;) {
-    try {
-      textio::CloseAllFiles();
-      break;
-    } catch (const RunTimeError&) {
-      // The channel is released; the others are closed on the next pass.
-    }
-  }
-  textio::AbandonStatement();
-  textio::SetStatementLine(0);
-  Program() = ProgramData{};
-  ComputeGeometryConstants();
 }
 
 std::string ResidueText(int residue) {
@@ -179,7 +161,7 @@ void WriteOutput(const ModelJob& job) {
       throw HostFailure{failed};
     }
   } catch (...) {
-    StartAfresh();  // closes the temporary file before it goes
+    ResetRun();  // closes the temporary file before it goes
     Files().RemoveFile(temporary);
     throw;
   }
@@ -258,7 +240,7 @@ void RunStages(const ModelJob& job, JobReport& report) {
 
 JobReport RunModelJob(const ModelJob& job) {
   JobReport report;
-  StartAfresh();
+  ResetRun();
   try {
     RunStages(job, report);
   } catch (const std::bad_alloc&) {
@@ -266,7 +248,7 @@ JobReport RunModelJob(const ModelJob& job) {
                               std::string(textio::MessageText(errors::kOutOfMemory)));
     report.written = false;
   }
-  StartAfresh();
+  ResetRun();
   return report;
 }
 

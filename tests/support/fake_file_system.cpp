@@ -169,4 +169,54 @@ int FakeFileSystem::Close(long handle) {
   return closeError;
 }
 
+std::shared_ptr<FakeFileSystem::Node> FakeFileSystem::ParentOf(const std::string& path,
+                                                               std::string& name) const {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return nullptr;
+  name = path.substr(slash + 1);
+  std::shared_ptr<Node> parent = Find(path.substr(0, slash));
+  return parent && parent->kind == platform::NodeKind::kDirectory ? parent : nullptr;
+}
+
+platform::HostResult FakeFileSystem::CreateTemporaryFile(const std::string& directory,
+                                                         std::string& path) {
+  path.clear();
+  if (createTemporaryError != 0) return {0, createTemporaryError};
+  const std::shared_ptr<Node> parent = Find(directory);
+  if (!parent || parent->kind != platform::NodeKind::kDirectory) return {0, ENOENT};
+  path = directory + "/.pepchain-batch." + std::to_string(++temporaries_);
+  handles_[nextHandle_] = Handle{Make(path, platform::NodeKind::kFile), 0};
+  return {nextHandle_++, 0};
+}
+
+int FakeFileSystem::WriteAccess(const std::string& path) {
+  if (auto it = refuseWriting.find(path); it != refuseWriting.end()) return it->second;
+  return Find(path) ? 0 : ENOENT;
+}
+
+int FakeFileSystem::SyncFile(long handle) {
+  ++syncs;
+  if (syncError != 0) return syncError;
+  return handles_.count(handle) != 0 ? 0 : EBADF;
+}
+
+int FakeFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (renameError != 0) return renameError;
+  std::string fromName, toName;
+  const std::shared_ptr<Node> fromParent = ParentOf(from, fromName);
+  const std::shared_ptr<Node> toParent = ParentOf(to, toName);
+  if (!fromParent || fromParent->children.count(fromName) == 0 || !toParent) return ENOENT;
+  const std::shared_ptr<Node> node = fromParent->children[fromName];
+  fromParent->children.erase(fromName);
+  toParent->children[toName] = node;
+  return 0;
+}
+
+int FakeFileSystem::RemoveFile(const std::string& path) {
+  std::string name;
+  const std::shared_ptr<Node> parent = ParentOf(path, name);
+  if (!parent || parent->children.erase(name) == 0) return ENOENT;
+  return 0;
+}
+
 }  // namespace pepchain::testing
