@@ -151,7 +151,7 @@ TEST(ResidueTable, RowsAgreeWithTheirChemistry) {
         continue;
       }
       if (heavy[element] == 0) continue;
-      formula += " " + std::string(1, element);
+      formula.append(" ").push_back(element);
       if (heavy[element] > 1) formula += std::to_string(heavy[element]);
     }
     // The hydrogen count is the CCD's own; compare the rest.
@@ -159,7 +159,7 @@ TEST(ResidueTable, RowsAgreeWithTheirChemistry) {
     for (std::string_view part = type.formula; !part.empty();) {
       const std::size_t space = part.find(' ');
       const std::string_view word = part.substr(0, space);
-      expected += word[0] == 'H' ? " H" : " " + std::string(word);
+      expected.append(" ").append(word[0] == 'H' ? "H" : word);
       part = space == std::string_view::npos ? "" : part.substr(space + 1);
     }
     EXPECT_EQ(formula, expected);
@@ -260,7 +260,9 @@ TEST(SideChainPlacement, HandednessIsTheNaturalOne) {
     double offset;  // N-CA-CB-(second branch) minus chi1
   } branches[] = {{"I", -120}, {"T", -120}, {"V", 120}};
   for (const auto& branch : branches) {
-    const Chain one = BuildChain(std::string("G") + std::string(branch.residue) + "G", -60, -45);
+    std::string sequence = "G";
+    sequence.append(branch.residue).append("G");
+    const Chain one = BuildChain(sequence, -60, -45);
     const Vec3* at = one.xyz.data() + one.topology.residues[1].firstAtom;
     const double chi1 = TorsionDegrees(at[kAtomN], at[kAtomCA], at[4], at[5]);
     const double second = TorsionDegrees(at[kAtomN], at[kAtomCA], at[4], at[6]);
