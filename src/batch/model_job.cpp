@@ -3,7 +3,6 @@
 #include "batch/model_job.hpp"
 
 #include <cerrno>
-#include <cmath>
 #include <new>
 #include <string_view>
 
@@ -17,6 +16,7 @@
 #include "textio/channels.hpp"
 #include "textio/errors.hpp"
 #include "textio/number_text.hpp"
+#include "textio/program_statements.hpp"
 #include "textio/statement.hpp"
 
 namespace pepchain::batch {
@@ -28,18 +28,8 @@ using textio::RunTimeError;
 constexpr long kStandardInput = 0;
 constexpr long kStandardOutput = 1;
 
-constexpr int kOverflow = 6;
-constexpr int kIllegalFunctionCall = 5;
-
-// The lines of the statements that ReadModelItems, PlaceChain and
-// WriteCoordinates raise their errors in.
-constexpr int kFirstMarkerLine = 630;
-constexpr int kCountLine = 635;
-constexpr int kSecondMarkerLine = 638;
-constexpr int kLabelLine = 645;
-constexpr int kPhiLine = 650;
-constexpr int kPsiLine = 652;
-constexpr int kCoordinateLine = 2638;
+namespace errors = textio::errors;
+namespace lines = textio::lines;
 
 platform::FileSystem& Files() {
   return *platform::Current().files;
@@ -82,14 +72,14 @@ ItemWatch& Watch() {
 void SeeModelItem(std::string_view examined, std::uint64_t length) {
   ItemWatch& watch = Watch();
   const int line = textio::StatementLine();
-  if (line == kLabelLine) ++watch.residue;
+  if (line == lines::kResidueLabel) ++watch.residue;
   if (watch.strict) {
     if (std::string fault = ItemFault(examined, length); !fault.empty()) {
       throw ItemRefused{line, std::move(fault)};
     }
   }
-  if ((line == kPhiLine || line == kPsiLine) && MayBeTooLargeTorsion(examined)) {
-    watch.largeTorsions.push_back({watch.residue, line == kPhiLine, std::string(examined)});
+  if ((line == lines::kPhi || line == lines::kPsi) && MayBeTooLargeTorsion(examined)) {
+    watch.largeTorsions.push_back({watch.residue, line == lines::kPhi, std::string(examined)});
   }
 }
 
@@ -142,17 +132,17 @@ std::string ResidueText(int residue) {
 // past end of file", "first marker: Overflow".
 std::string ItemErrorText(int line, const std::string& message, const ModelReading& reading) {
   switch (line) {
-    case kFirstMarkerLine:
+    case lines::kFirstMarker:
       return "first marker: " + message;
-    case kCountLine:
+    case lines::kResidueCount:
       return "residue count: " + message;
-    case kSecondMarkerLine:
+    case lines::kSecondMarker:
       return "second marker: " + message;
-    case kLabelLine:
+    case lines::kResidueLabel:
       return ResidueText(reading.residue) + ", label: " + message;
-    case kPhiLine:
+    case lines::kPhi:
       return ResidueText(reading.residue) + ", phi: " + message;
-    case kPsiLine:
+    case lines::kPsi:
       return ResidueText(reading.residue) + ", psi: " + message;
     default:
       return message;
@@ -163,7 +153,7 @@ std::string ReadErrorText(const RunTimeError& error, const ModelReading& reading
   std::string message(textio::MessageText(error.number));
   // A count beyond 32767 overflows as an item, one up to it as a count: the
   // same limit either way.
-  if (error.line == kCountLine && error.number == kOverflow) {
+  if (error.line == lines::kResidueCount && error.number == errors::kOverflow) {
     message += ": at most " + std::to_string(kLargestResidueCount) + " residues";
   }
   return ItemErrorText(error.line, message, reading);
@@ -173,11 +163,10 @@ std::string ReadErrorText(const RunTimeError& error, const ModelReading& reading
 // the placement steps, beyond the largest magnitude.
 std::string BuildErrorText(const RunTimeError& error) {
   const std::string message(textio::MessageText(error.number));
-  if (error.number != kIllegalFunctionCall) return message;
+  if (error.number != errors::kIllegalFunctionCall || error.line != lines::kStepRotation) {
+    return message;
+  }
   const ProgramData& program = Program();
-  auto tooLarge = [](Real radians) {
-    return std::fabs(static_cast<Extended>(radians)) > kLargestTorsion;
-  };
   auto tooLargeText = [](int i, bool phi) {
     std::string text = phi ? "phi: " : "psi: ";
     for (const TorsionText& torsion : Watch().largeTorsions) {
@@ -186,18 +175,19 @@ std::string BuildErrorText(const RunTimeError& error) {
                " is too large; at most 1.2e11 degrees";
       }
     }
-    return ResidueText(i) + ", " + text + std::string(textio::MessageText(kIllegalFunctionCall));
+    return ResidueText(i) + ", " + text +
+           std::string(textio::MessageText(errors::kIllegalFunctionCall));
   };
   for (int i = 1; i <= program.residueCount; ++i) {
     const ResidueEntry& residue = program.residueTable[static_cast<std::size_t>(i)];
-    if (tooLarge(residue.phiRadians)) return tooLargeText(i, true);
-    if (tooLarge(residue.psiRadians)) return tooLargeText(i, false);
+    if (TorsionTooLarge(residue.phiRadians)) return tooLargeText(i, true);
+    if (TorsionTooLarge(residue.psiRadians)) return tooLargeText(i, false);
   }
   return message;
 }
 
 std::string WriteErrorText(const RunTimeError& error) {
-  if (error.number == kOverflow && error.line == kCoordinateLine) {
+  if (error.number == errors::kOverflow && error.line == lines::kAtomCoordinates) {
     return "Overflow: a coordinate does not fit the PDB columns; write .cif";
   }
   return std::string(textio::MessageText(error.number));
@@ -220,7 +210,7 @@ struct HostFailure {
 // last buffer; the channel stays open.
 void WriteAndFlush(CoordinateFormat format) {
   WriteCoordinates(format);
-  textio::SetStatementLine(2650);
+  textio::SetStatementLine(lines::kCloseOutputFile);
   textio::FileChannel* channel = textio::FindChannel(kCoordinateFileNumber);
   if (channel != nullptr) textio::FlushChannel(*channel);
 }
@@ -332,8 +322,8 @@ void RunStages(const ModelJob& job, JobReport& report) {
     ReadModelItems(reading);
     if (!job.lenient) {
       if (Program().residueCount < 1) {
-        throw ItemRefused{kCountLine, std::to_string(Program().residueCount) +
-                                          ": a model has at least 1 residue"};
+        throw ItemRefused{lines::kResidueCount, std::to_string(Program().residueCount) +
+                                                    ": a model has at least 1 residue"};
       }
       const std::string after = ContentAfterItems(*textio::FindChannel(kModelFileNumber));
       if (!after.empty()) {
@@ -343,7 +333,7 @@ void RunStages(const ModelJob& job, JobReport& report) {
         return;
       }
     }
-    textio::SetStatementLine(660);
+    textio::SetStatementLine(lines::kCloseModelFile);
     textio::CloseFile(kModelFileNumber);
   } catch (const RunTimeError& error) {
     ReportWrongMarkers(reading, modelName, report);
@@ -389,7 +379,8 @@ JobReport RunModelJob(const ModelJob& job) {
   try {
     RunStages(job, report);
   } catch (const std::bad_alloc&) {
-    report.messages.push_back(NameOf(job.model, true) + ": " + std::string(textio::MessageText(7)));
+    report.messages.push_back(NameOf(job.model, true) + ": " +
+                              std::string(textio::MessageText(errors::kOutOfMemory)));
     report.written = false;
   }
   StartAfresh();

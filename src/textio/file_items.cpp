@@ -33,10 +33,10 @@
 namespace pepchain::textio {
 namespace {
 
-constexpr int kBadFileNameOrNumber = 52;
-constexpr int kInputPastEndOfFile = 62;
-constexpr int kOverflow = 6;
-constexpr int kTypeMismatch = 13;
+using errors::kBadFileNameOrNumber;
+using errors::kInputPastEndOfFile;
+using errors::kOverflow;
+using errors::kTypeMismatch;
 
 // ----- Reading the item text -----
 
