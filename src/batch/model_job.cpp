@@ -10,6 +10,8 @@
 #include "backbone/driver.hpp"
 #include "backbone/model_reader.hpp"
 #include "backbone/program_data.hpp"
+#include "batch/model_items.hpp"
+#include "batch/shown_text.hpp"
 #include "platform/platform.hpp"
 #include "textio/channels.hpp"
 #include "textio/errors.hpp"
@@ -32,26 +34,89 @@ namespace lines = textio::lines;
 using platform::Files;
 
 std::string NameOf(const std::string& operand, bool input) {
-  if (operand != "-") return operand;
+  if (operand != "-") return ShownText(operand);
   return input ? "standard input" : "standard output";
+}
+
+// ---------------------------------------------------------------------------
+// The model's items as the reader takes them: each one is seen before its
+// conversion, refused when the reading is strict and it is no number, and its
+// text kept when it is a torsion that may be too large for the builder, so
+// that the message can show it as written.
+
+// A strict reading's refusal of an item, raised in the item's statement.
+struct ItemRefused {
+  int line;
+  std::string fault;  // "not a number: abc"
+};
+
+struct TorsionText {
+  int residue;
+  bool phi;
+  std::string text;
+};
+
+struct ItemWatch {
+  bool strict = true;
+  int residue = 0;  // the residue whose record is being read
+  std::vector<TorsionText> largeTorsions;
+};
+
+ItemWatch& Watch() {
+  static ItemWatch watch;
+  return watch;
+}
+
+void SeeModelItem(std::string_view examined, std::uint64_t length) {
+  ItemWatch& watch = Watch();
+  const int line = textio::StatementLine();
+  if (line == lines::kResidueLabel) ++watch.residue;
+  if (watch.strict) {
+    if (std::string fault = ItemFault(examined, length); !fault.empty()) {
+      throw ItemRefused{line, std::move(fault)};
+    }
+  }
+  if ((line == lines::kPhi || line == lines::kPsi) && MayBeTooLargeTorsion(examined)) {
+    watch.largeTorsions.push_back({watch.residue, line == lines::kPhi, std::string(examined)});
+  }
+}
+
+// Under a strict reading: what stands after the last item the count asks
+// for, up to its line's end ("4,-57,-47"), or "" when only blanks and line
+// ends are left.
+std::string ContentAfterItems(textio::FileChannel& channel) {
+  for (;;) {
+    const int byte = textio::PeekDataByte(channel);
+    if (byte < 0) return {};
+    if (byte != ' ' && byte != '\r' && byte != '\n' && byte != '\0') break;
+    textio::ConsumeDataByte(channel);
+  }
+  constexpr std::size_t kShown = 40;
+  std::string content;
+  for (;;) {
+    const int byte = textio::PeekDataByte(channel);
+    if (byte < 0 || byte == '\r' || byte == '\n') break;
+    if (content.size() == kShown) {
+      content += "...";
+      break;
+    }
+    content += static_cast<char>(byte);
+    textio::ConsumeDataByte(channel);
+  }
+  return ShownText(content);
 }
 
 std::string ResidueText(int residue) {
   return "residue " + std::to_string(residue) + " of " + std::to_string(Program().residueCount);
 }
 
-// "residue 3 of 10, phi: Input past end of file", "first marker: Overflow":
-// the item is named by the statement that raised the error.
-std::string ReadErrorText(const RunTimeError& error, const ModelReading& reading) {
-  const std::string message(textio::MessageText(error.number));
-  switch (error.line) {
+// The item of a statement line with `message`: "residue 3 of 10, phi: Input
+// past end of file", "first marker: Overflow".
+std::string ItemErrorText(int line, const std::string& message, const ModelReading& reading) {
+  switch (line) {
     case lines::kFirstMarker:
       return "first marker: " + message;
     case lines::kResidueCount:
-      if (error.number == errors::kOverflow && Program().residueCount > kLargestResidueCount) {
-        return "residue count: " + message + ": at most " + std::to_string(kLargestResidueCount) +
-               " residues";
-      }
       return "residue count: " + message;
     case lines::kSecondMarker:
       return "second marker: " + message;
@@ -66,6 +131,16 @@ std::string ReadErrorText(const RunTimeError& error, const ModelReading& reading
   }
 }
 
+std::string ReadErrorText(const RunTimeError& error, const ModelReading& reading) {
+  std::string message(textio::MessageText(error.number));
+  // A count beyond 32767 overflows as an item, one up to it as a count: the
+  // same limit either way.
+  if (error.line == lines::kResidueCount && error.number == errors::kOverflow) {
+    message += ": at most " + std::to_string(kLargestResidueCount) + " residues";
+  }
+  return ItemErrorText(error.line, message, reading);
+}
+
 // The torsion that the builder refused (error 5): the first, in the order of
 // the placement steps, beyond the largest magnitude.
 std::string BuildErrorText(const RunTimeError& error) {
@@ -74,10 +149,21 @@ std::string BuildErrorText(const RunTimeError& error) {
     return message;
   }
   const ProgramData& program = Program();
+  auto tooLargeText = [](int i, bool phi) {
+    std::string text = phi ? "phi: " : "psi: ";
+    for (const TorsionText& torsion : Watch().largeTorsions) {
+      if (torsion.residue == i && torsion.phi == phi) {
+        return ResidueText(i) + ", " + text + ShownText(torsion.text) +
+               " is too large; at most 1.2e11 degrees";
+      }
+    }
+    return ResidueText(i) + ", " + text +
+           std::string(textio::MessageText(errors::kIllegalFunctionCall));
+  };
   for (int i = 1; i <= program.residueCount; ++i) {
     const ResidueEntry& residue = program.residueTable[static_cast<std::size_t>(i)];
-    if (TorsionTooLarge(residue.phiRadians)) return ResidueText(i) + ", phi: " + message;
-    if (TorsionTooLarge(residue.psiRadians)) return ResidueText(i) + ", psi: " + message;
+    if (TorsionTooLarge(residue.phiRadians)) return tooLargeText(i, true);
+    if (TorsionTooLarge(residue.psiRadians)) return tooLargeText(i, false);
   }
   return message;
 }
@@ -169,6 +255,14 @@ void WriteOutput(const ModelJob& job) {
 
 }  // namespace
 
+int DirectoryRefusal(const std::string& directory) {
+  const platform::NodeInfo node = Files().KindOf(directory);
+  if (node.error != 0) return node.error;
+  if (node.kind == platform::NodeKind::kMissing) return ENOENT;
+  if (node.kind != platform::NodeKind::kDirectory) return ENOTDIR;
+  return Files().WriteAccess(directory);
+}
+
 std::string DistanceDigits(Real distance) {
   const textio::NumberText text = textio::FreeFormatReal(distance);
   std::string_view digits = text.View();
@@ -191,9 +285,13 @@ void RunStages(const ModelJob& job, JobReport& report) {
   const std::string outputName = NameOf(job.output, false);
 
   ModelReading reading;
+  Watch() = ItemWatch{};
+  Watch().strict = !job.lenient;
   try {
     textio::HandleChannelOptions options;
     options.lineFeedEndsLine = true;
+    options.tabSeparates = !job.lenient;
+    options.checkItem = SeeModelItem;
     if (job.model == "-") {
       options.closesHandle = false;
       textio::OpenChannelOnHandle(kModelFileNumber, ChannelMode::kInput, kStandardInput, options);
@@ -204,11 +302,29 @@ void RunStages(const ModelJob& job, JobReport& report) {
       return;
     }
     ReadModelItems(reading);
+    if (!job.lenient) {
+      if (Program().residueCount < 1) {
+        throw ItemRefused{lines::kResidueCount, std::to_string(Program().residueCount) +
+                                                    ": a model has at least 1 residue"};
+      }
+      const std::string after = ContentAfterItems(*textio::FindChannel(kModelFileNumber));
+      if (!after.empty()) {
+        ReportWrongMarkers(reading, modelName, report);
+        report.messages.push_back(modelName + ": after " + ResidueText(reading.residue) +
+                                  ": more rows than announced: " + after);
+        return;
+      }
+    }
     textio::SetStatementLine(lines::kCloseModelFile);
     textio::CloseFile(kModelFileNumber);
   } catch (const RunTimeError& error) {
     ReportWrongMarkers(reading, modelName, report);
     report.messages.push_back(modelName + ": " + ReadErrorText(error, reading));
+    return;
+  } catch (const ItemRefused& refused) {
+    ReportWrongMarkers(reading, modelName, report);
+    report.messages.push_back(modelName + ": " +
+                              ItemErrorText(refused.line, refused.fault, reading));
     return;
   }
   ReportWrongMarkers(reading, modelName, report);
@@ -233,7 +349,8 @@ void RunStages(const ModelJob& job, JobReport& report) {
   }
 
   report.written = true;
-  report.resultLine = job.model + "\t" + DistanceDigits(distance);
+  report.distance = DistanceDigits(distance);
+  report.resultLine = ShownText(job.model) + "\t" + report.distance;
 }
 
 }  // namespace

@@ -383,6 +383,8 @@ void OpenChannelOnHandle(int fileNumber, ChannelMode mode, long handle,
   channel.handle = handle;
   channel.closesHandle = options.closesHandle;
   channel.lineFeedEndsLine = options.lineFeedEndsLine;
+  channel.tabSeparates = options.tabSeparates;
+  channel.checkItem = options.checkItem;
   if (device) channel.bufferSize = 1;
 }
 
@@ -466,6 +468,7 @@ int PeekDataByte(FileChannel& channel) {
     return -1;
   }
   if (byte == '\n' && channel.lineFeedEndsLine && !channel.afterCarriageReturn) return '\r';
+  if (byte == '\t' && channel.tabSeparates) return ' ';
   return byte;
 }
 
