@@ -17,8 +17,10 @@ namespace pepchain::testing {
 class FreshRunTest : public ::testing::Test {
  protected:
   void SetUp() override { Use(terminal); }
+  // The fixture's own terminal again first: one that a test used may be
+  // gone by now.
   void TearDown() override {
-    ResetRun();
+    Use(terminal);
     platform::Install(previous_.terminal, previous_.files);
   }
 
