@@ -78,8 +78,10 @@ void ReadModelItems(ModelReading& reading) {
     Real torsion = 0;
     ReadItem(650, torsion);
     residue.phiRadians = DegreesToRadians(torsion, program.constants.pi);
+    if (reading.torsionDegrees != nullptr) reading.torsionDegrees->push_back(torsion);
     ReadItem(652, torsion);
     residue.psiRadians = DegreesToRadians(torsion, program.constants.pi);
+    if (reading.torsionDegrees != nullptr) reading.torsionDegrees->push_back(torsion);
   }
 }
 

@@ -207,64 +207,83 @@ std::string DistanceDigits(Real distance) {
 namespace {
 
 void ReportWrongMarkers(const ModelReading& reading, const std::string& modelName,
-                        JobReport& report) {
+                        std::vector<std::string>& messages) {
   for (const int position : reading.wrongMarkers) {
-    report.messages.push_back(modelName + ": " + (position == 1 ? "first" : "second") +
-                              " marker: WRONG FILE");
+    messages.push_back(modelName + ": " + (position == 1 ? "first" : "second") +
+                       " marker: WRONG FILE");
   }
 }
 
 void RunStages(const ModelJob& job, JobReport& report) {
-  const std::string modelName = NameOf(job.model, true);
-  const std::string outputName = NameOf(job.output, false);
-
-  ModelReading reading;
-  try {
-    textio::HandleChannelOptions options;
-    options.lineFeedEndsLine = true;
-    if (job.model == "-") {
-      options.closesHandle = false;
-      textio::OpenChannelOnHandle(kModelFileNumber, ChannelMode::kInput, kStandardInput, options);
-    } else if (const int refused =
-                   textio::OpenInputOnHostPath(kModelFileNumber, job.model, options);
-               refused != 0) {
-      report.messages.push_back(modelName + ": " + platform::HostErrorText(refused));
-      return;
-    }
-    ReadModelItems(reading);
-    textio::SetStatementLine(660);
-    textio::CloseFile(kModelFileNumber);
-  } catch (const RunTimeError& error) {
-    ReportWrongMarkers(reading, modelName, report);
-    report.messages.push_back(modelName + ": " + ReadErrorText(error, reading));
-    return;
-  }
-  ReportWrongMarkers(reading, modelName, report);
+  if (!ReadModelStage(job.model, report.messages)) return;
 
   Real distance = 0;
-  try {
-    PlaceChain();
-    distance = EndToEndDistance();
-  } catch (const RunTimeError& error) {
-    report.messages.push_back(modelName + ": " + BuildErrorText(error));
-    return;
-  }
-
-  try {
-    WriteOutput(job);
-  } catch (const RunTimeError& error) {
-    report.messages.push_back(outputName + ": " + WriteErrorText(error));
-    return;
-  } catch (const HostFailure& failure) {
-    report.messages.push_back(outputName + ": " + platform::HostErrorText(failure.error));
-    return;
-  }
+  if (!BuildChainStage(NameOf(job.model, true), report.messages, distance)) return;
+  if (!WriteOutputStage(job, report.messages)) return;
 
   report.written = true;
   report.resultLine = job.model + "\t" + DistanceDigits(distance);
 }
 
 }  // namespace
+
+void StartModelAfresh() {
+  StartAfresh();
+}
+
+bool ReadModelStage(const std::string& model, std::vector<std::string>& messages,
+                    std::vector<Real>* torsionDegrees) {
+  const std::string modelName = NameOf(model, true);
+  ModelReading reading;
+  reading.torsionDegrees = torsionDegrees;
+  try {
+    textio::HandleChannelOptions options;
+    options.lineFeedEndsLine = true;
+    if (model == "-") {
+      options.closesHandle = false;
+      textio::OpenChannelOnHandle(kModelFileNumber, ChannelMode::kInput, kStandardInput, options);
+    } else if (const int refused = textio::OpenInputOnHostPath(kModelFileNumber, model, options);
+               refused != 0) {
+      messages.push_back(modelName + ": " + platform::HostErrorText(refused));
+      return false;
+    }
+    ReadModelItems(reading);
+    textio::SetStatementLine(660);
+    textio::CloseFile(kModelFileNumber);
+  } catch (const RunTimeError& error) {
+    ReportWrongMarkers(reading, modelName, messages);
+    messages.push_back(modelName + ": " + ReadErrorText(error, reading));
+    return false;
+  }
+  ReportWrongMarkers(reading, modelName, messages);
+  return true;
+}
+
+bool BuildChainStage(const std::string& modelName, std::vector<std::string>& messages,
+                     Real& distance) {
+  try {
+    PlaceChain();
+    distance = EndToEndDistance();
+  } catch (const RunTimeError& error) {
+    messages.push_back(modelName + ": " + BuildErrorText(error));
+    return false;
+  }
+  return true;
+}
+
+bool WriteOutputStage(const ModelJob& job, std::vector<std::string>& messages) {
+  const std::string outputName = NameOf(job.output, false);
+  try {
+    WriteOutput(job);
+  } catch (const RunTimeError& error) {
+    messages.push_back(outputName + ": " + WriteErrorText(error));
+    return false;
+  } catch (const HostFailure& failure) {
+    messages.push_back(outputName + ": " + platform::HostErrorText(failure.error));
+    return false;
+  }
+  return true;
+}
 
 JobReport RunModelJob(const ModelJob& job) {
   JobReport report;
