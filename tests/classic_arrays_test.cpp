@@ -38,7 +38,7 @@ TEST_F(ClassicArraysTest, ReadBuildAndWriteGivePepchainsRecords) {
   for (const char* name : {"one", "two", "helix", "res18", "long40", "strand"}) {
     SCOPED_TRACE(name);
     batch::ClassicModel model;
-    ASSERT_EQ(batch::ReadClassicModel(kFixtures + name + ".mod", model), "");
+    ASSERT_EQ(batch::ReadClassicModel(kFixtures + name + ".mod", false, model), "");
     const std::size_t residues = model.phiDegrees.size();
     std::vector<double> coordinates(residues * 4 * 3);
     ASSERT_EQ(
@@ -77,7 +77,7 @@ TEST_F(ClassicArraysTest, FailuresInPepchainBatchsWords) {
   ReadFileBytes(directory_ + "/far.pdb", &exists);
   EXPECT_FALSE(exists);
   batch::ClassicModel model;
-  EXPECT_EQ(batch::ReadClassicModel(directory_ + "/absent.mod", model),
+  EXPECT_EQ(batch::ReadClassicModel(directory_ + "/absent.mod", false, model),
             directory_ + "/absent.mod: No such file or directory");
 }
 

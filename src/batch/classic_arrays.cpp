@@ -126,11 +126,14 @@ ClassicFailure WriteClassicChain(const std::string& path, std::span<const double
   return {};
 }
 
-ClassicFailure ReadClassicModel(const std::string& path, ClassicModel& model) {
+ClassicFailure ReadClassicModel(const std::string& path, bool lenient, ClassicModel& model) {
   ClassicSession session;
   std::vector<Real> degrees;
   std::vector<std::string> messages;
-  const bool read = ReadModelStage(path, messages, &degrees);
+  ModelJob job;
+  job.model = path;
+  job.lenient = lenient;
+  const bool read = ReadModelStage(job, messages, &degrees);
   if (!read) {
     ClassicFailure failure = messages.back();
     messages.pop_back();

@@ -42,14 +42,15 @@ ClassicFailure BuildClassicChains(std::span<const double> phiDegrees,
 ClassicFailure WriteClassicChain(const std::string& path, std::span<const double> coordinates,
                                  std::size_t residues);
 
-// Reads a classic model file: phi and psi of each residue in degrees (the
-// Reals the program reads). Wrong markers are warnings, appended to
+// Reads a classic model file as pepchain-batch does (strictly, or as
+// pepchain reads it when `lenient`): phi and psi of each residue in degrees
+// (the Reals the program reads). Wrong markers are warnings, appended to
 // `warnings` ("m.mod: first marker: WRONG FILE") while the reading goes on.
 struct ClassicModel {
   std::vector<double> phiDegrees;
   std::vector<double> psiDegrees;
   std::vector<std::string> warnings;
 };
-ClassicFailure ReadClassicModel(const std::string& path, ClassicModel& model);
+ClassicFailure ReadClassicModel(const std::string& path, bool lenient, ClassicModel& model);
 
 }  // namespace pepchain::batch

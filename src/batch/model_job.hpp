@@ -15,8 +15,11 @@ namespace pepchain::batch {
 
 // Where a run's lines go.
 struct JobReport {
-  // "-\t3.494035" for a model written, without the line end.
+  // "-\t3.494035" for a model written, without the line end; the model's
+  // name is shown escaped (shown_text.hpp).
   std::string resultLine;
+  // The distance of a model written: "3.494035".
+  std::string distance;
   // The lines on standard error, without "pepchain-batch: " and line end:
   // "helix.mod: residue 3 of 10, phi: Input past end of file". A warning
   // (a wrong marker) does not make the job fail.
@@ -37,12 +40,12 @@ JobReport RunModelJob(const ModelJob& job);
 //
 // Channels, statement and program data as at the start of a run.
 void StartModelAfresh();
-// Reads the model file `model` ("-": standard input) into the residue table.
-// Appends the warnings and, on failure, the error to `messages`
-// ("helix.mod: residue 3 of 10, phi: Input past end of file"); returns
-// whether the model was read. `torsionDegrees`, when set, receives each
-// residue's phi and psi in degrees as read.
-bool ReadModelStage(const std::string& model, std::vector<std::string>& messages,
+// Reads the model file job.model ("-": standard input) into the residue
+// table, strictly unless job.lenient. Appends the warnings and, on failure,
+// the error to `messages` ("helix.mod: residue 3 of 10, phi: Input past end
+// of file"); returns whether the model was read. `torsionDegrees`, when set,
+// receives each residue's phi and psi in degrees as read.
+bool ReadModelStage(const ModelJob& job, std::vector<std::string>& messages,
                     std::vector<Real>* torsionDegrees = nullptr);
 // Builds the chain of the residue table into the atom table and gives its
 // end-to-end distance. Appends the error to `messages` on failure, after
@@ -54,6 +57,10 @@ bool BuildChainStage(const std::string& modelName, std::vector<std::string>& mes
 // Appends the error to `messages` on failure ("out.pdb: Overflow: ...");
 // returns whether the file was written.
 bool WriteOutputStage(const ModelJob& job, std::vector<std::string>& messages);
+
+// 0 when `directory` is a directory this process may create files in, else
+// the host's code (ENOENT, ENOTDIR, EACCES, ...).
+int DirectoryRefusal(const std::string& directory);
 
 // The digits pepchain prints for a distance, without the sign blank:
 // 3.494035 -> "3.494035", 0.5 -> ".5", 0 -> "0".
