@@ -70,16 +70,12 @@ void MeasureTorsions(const Topology& topology, std::span<const Vec3> coordinates
       const ResidueType& type = *residue.type;
       for (int k = 0; k < 4; ++k) {
         double& chi = out.chi[at * 4 + static_cast<std::size_t>(k)];
-        chi = NAN;
-        if (k >= type.chiCount) continue;
-        for (std::size_t s = 0; s < type.sideChain.size(); ++s) {
-          const SideChainAtom& row = type.sideChain[s];
-          if (row.chi != k) continue;
-          const Vec3& placed = own[4 + s];
-          chi = Wrapped(TorsionDegrees(own[row.ref[0]], own[row.ref[1]], own[row.ref[2]], placed) -
-                        row.torsionDegrees);
-          break;
+        if (k >= type.chiCount) {
+          chi = NAN;
+          continue;
         }
+        const std::array<int, 4> atoms = ChiAtoms(type, k);
+        chi = TorsionDegrees(own[atoms[0]], own[atoms[1]], own[atoms[2]], own[atoms[3]]);
       }
     }
   }

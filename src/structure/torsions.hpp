@@ -25,8 +25,8 @@ struct MeasuredTorsions {
 // chi beyond the residue's chiCount; so is one whose atoms have a NaN
 // coordinate (an atom that is missing). The last residue's psi is measured
 // through its OXT, or through its O (placed at psi + 180) when the chain has
-// no OXT. Each chi is measured through the side-chain atom its table row
-// places at exactly that chi.
+// no OXT. Each chi is measured through the atoms IUPAC defines it by
+// (ChiAtoms of residues.hpp).
 //   a chain built with phi -57, psi -47 -> phi {NaN, -57, ...}, psi {-47, ...}
 void MeasureTorsions(const Topology& topology, std::span<const Vec3> coordinates, int models,
                      const MeasuredTorsions& out);
