@@ -1,6 +1,10 @@
 // The command line of pepchain-batch.
 #include "batch/command_line.hpp"
 
+#include <unordered_map>
+
+#include "batch/shown_text.hpp"
+
 namespace pepchain::batch {
 namespace {
 
@@ -15,6 +19,12 @@ constexpr std::string_view kUsage =
     "                       after the other\n"
     "      --cif            write PDBx/mmCIF (what an OUTPUT ending in .cif gets)\n"
     "      --pdb            write PDB ATOM records, whatever OUTPUT's name\n"
+    "      --lenient        read a model's items exactly as pepchain does: a text\n"
+    "                       that is no number is 0, a tab is part of an item, rows\n"
+    "                       after the announced count are ignored\n"
+    "      --null           end each result line with a null byte instead of a\n"
+    "                       line feed, and show the MODEL's name unescaped\n"
+    "      --sync           put each OUTPUT on the disk before its result line\n"
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
@@ -22,7 +32,8 @@ constexpr std::string_view kUsage =
     "Model lines may end in CR LF, CR or LF. An OUTPUT appears complete or not at\n"
     "all. Each model written prints its MODEL, a tab and the distance from the first\n"
     "N to the last O in Angstrom on standard output (standard error when OUTPUT\n"
-    "is -); each failure prints one line on standard error.\n"
+    "is -); each failure prints one line on standard error. Control characters and\n"
+    "bytes that are not UTF-8 in names are shown escaped (\\t, \\n, \\x1b).\n"
     "\n"
     "Exit status: 0 when every model was written, 1 when a model failed (with -d\n"
     "the others are still written), 2 for a usage error.\n";
@@ -53,6 +64,19 @@ std::string Quoted(std::string_view text) {
 
 }  // namespace
 
+std::string OutputClash(const std::vector<ModelJob>& jobs) {
+  std::unordered_map<std::string_view, const ModelJob*> writers;
+  writers.reserve(jobs.size());
+  for (const ModelJob& job : jobs) {
+    if (job.output == "-") continue;
+    const auto [found, added] = writers.try_emplace(job.output, &job);
+    if (added || found->second->model == job.model) continue;
+    return Quoted(ShownText(found->second->model)) + " and " + Quoted(ShownText(job.model)) +
+           " would both write " + Quoted(ShownText(job.output));
+  }
+  return {};
+}
+
 CoordinateFormat FormatOfName(std::string_view output) {
   if (output.size() < 4) return CoordinateFormat::kPdbRecords;
   const std::string_view tail = output.substr(output.size() - 4);
@@ -76,6 +100,9 @@ BatchCommand ParseCommandLine(const std::vector<std::string>& arguments) {
   std::optional<std::string> directory;
   std::optional<CoordinateFormat> forced;
   std::vector<std::string> operands;
+  bool lenient = false;
+  bool nullLines = false;
+  bool sync = false;
 
   bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -98,6 +125,9 @@ BatchCommand ParseCommandLine(const std::vector<std::string>& arguments) {
         } else {
           return UsageError("option '--directory' requires an argument");
         }
+      } else if (name == "--lenient" || name == "--null" || name == "--sync") {
+        if (hasValue) return UsageError("option " + Quoted(name) + " doesn't allow an argument");
+        (name == "--lenient" ? lenient : name == "--null" ? nullLines : sync) = true;
       } else if (name == "--cif" || name == "--pdb" || name == "--help" || name == "--version") {
         if (hasValue) return UsageError("option " + Quoted(name) + " doesn't allow an argument");
         if (name == "--help") return ActionOnly(BatchCommand::Action::kHelp);
@@ -125,6 +155,8 @@ BatchCommand ParseCommandLine(const std::vector<std::string>& arguments) {
   }
 
   BatchCommand command;
+  command.nullLines = nullLines;
+  command.sync = sync;
   if (directory) {
     if (directory->empty()) return UsageError("the directory name is empty");
     if (operands.empty()) return UsageError("missing MODEL operand");
@@ -136,6 +168,11 @@ BatchCommand ParseCommandLine(const std::vector<std::string>& arguments) {
       }
       command.jobs.push_back({model, OutputInDirectory(*directory, model, format), format});
     }
+    command.directory = *directory;
+    for (ModelJob& job : command.jobs) job.lenient = lenient;
+    if (const std::string clash = OutputClash(command.jobs); !clash.empty()) {
+      return UsageError(clash);
+    }
     return command;
   }
   if (operands.empty()) return UsageError("missing operand");
@@ -143,6 +180,7 @@ BatchCommand ParseCommandLine(const std::vector<std::string>& arguments) {
     return UsageError("missing OUTPUT operand after " + Quoted(operands[0]));
   if (operands.size() > 2) return UsageError("extra operand " + Quoted(operands[2]));
   command.jobs.push_back({operands[0], operands[1], forced.value_or(FormatOfName(operands[1]))});
+  for (ModelJob& job : command.jobs) job.lenient = lenient;
   return command;
 }
 

@@ -10,6 +10,7 @@
 
 #include "batch/command_line.hpp"
 #include "batch/model_job.hpp"
+#include "batch/shown_text.hpp"
 #include "platform/platform.hpp"
 
 namespace {
@@ -23,6 +24,53 @@ constexpr int kUsageError = 2;
 void PutLine(std::FILE* stream, const std::string& line) {
   std::fputs(line.c_str(), stream);
   std::fputc('\n', stream);
+}
+
+// The result lines of a run, each written out as its model is done. A line
+// that cannot be written (a full disk, a closed pipe) fails the run: said
+// once on standard error, status 1.
+class ResultLines {
+ public:
+  explicit ResultLines(bool nullEnded) : nullEnded_(nullEnded) {}
+
+  void Put(const batch::ModelJob& job, const batch::JobReport& report) {
+    std::FILE* stream = job.output == "-" ? stderr : stdout;
+    if (nullEnded_) {
+      std::fwrite(job.model.data(), 1, job.model.size(), stream);
+      std::fputc('\t', stream);
+      std::fputs(report.distance.c_str(), stream);
+      std::fputc('\0', stream);
+    } else {
+      PutLine(stream, report.resultLine);
+    }
+    if (std::fflush(stream) != 0 || std::ferror(stream) != 0) Failed(stream, errno);
+  }
+
+  // Whether every line arrived.
+  bool AllWritten() {
+    if (!failed_ && std::fflush(stdout) != 0) Failed(stdout, errno);
+    return !failed_;
+  }
+
+ private:
+  void Failed(std::FILE* stream, int error) {
+    if (failed_) return;
+    failed_ = true;
+    std::clearerr(stream);
+    if (stream == stdout) {
+      PutLine(stderr, "pepchain-batch: standard output: " + platform::HostErrorText(error));
+    }
+  }
+
+  bool nullEnded_;
+  bool failed_ = false;
+};
+
+// A usage error: its line, then the usage on standard error.
+int UsageFailure(const std::string& line) {
+  PutLine(stderr, "pepchain-batch: " + line);
+  std::fputs(batch::UsageText().data(), stderr);
+  return kUsageError;
 }
 
 }  // namespace
@@ -46,30 +94,32 @@ int main(int argc, char** argv) {
       std::fputs(batch::VersionText().data(), stdout);
       return std::fflush(stdout) == 0 ? kAllWritten : kModelFailed;
     case batch::BatchCommand::Action::kUsageError:
-      PutLine(stderr, "pepchain-batch: " + command.usageError);
-      std::fputs(batch::UsageText().data(), stderr);
-      return kUsageError;
+      return UsageFailure(command.usageError);
     case batch::BatchCommand::Action::kRun:
       break;
   }
+  if (!command.directory.empty()) {
+    // One usage error for a directory that cannot take the outputs, not one
+    // failure per model.
+    if (const int refused = batch::DirectoryRefusal(command.directory); refused != 0) {
+      return UsageFailure("cannot write into '" + batch::ShownText(command.directory) +
+                          "': " + platform::HostErrorText(refused));
+    }
+  }
 
   int status = kAllWritten;
+  ResultLines results(command.nullLines);
   for (const batch::ModelJob& job : command.jobs) {
     const batch::JobReport report = batch::RunModelJob(job);
     for (const std::string& message : report.messages)
       PutLine(stderr, "pepchain-batch: " + message);
     if (report.written) {
       // Each line as its model is done, in order with the messages.
-      std::FILE* stream = job.output == "-" ? stderr : stdout;
-      PutLine(stream, report.resultLine);
-      std::fflush(stream);
+      results.Put(job, report);
     } else {
       status = kModelFailed;
     }
   }
-  if (std::fflush(stdout) != 0) {
-    PutLine(stderr, "pepchain-batch: standard output: " + platform::HostErrorText(errno));
-    status = kModelFailed;
-  }
+  if (!results.AllWritten()) status = kModelFailed;
   return status;
 }
