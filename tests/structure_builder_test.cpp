@@ -182,15 +182,12 @@ TEST(StructureBuilder, EveryBondAngleAndTorsionAsAskedUpTo8191Residues) {
   }
 }
 
-// Residue types of the general and proline classes (the table's own rows come
-// with the side chains), one with a side-chain atom that the builder must
-// leave alone.
-const SideChainAtom kMarker[] = {{"CB", Element::kC, {2, 0, 1}, 1.53, 110.0, 122.5, -1}};
-const ResidueType kGeneralType = {"ALA", 'A', ResidueClass::kGeneral, kMarker, 0, {}, "", 0};
-const ResidueType kProlineType = {"PRO", 'P', ResidueClass::kProline, {}, 0, {}, "", 0};
-
+// Glycine, alanine (general class) and proline mixed: each residue its own
+// class's geometry, and the side-chain entries left as they were.
 TEST(StructureBuilder, EachResidueClassTakesItsOwnGeometryAndSideChainsStay) {
-  const ResidueType* kinds[] = {&Glycine(), &kGeneralType, &kProlineType};
+  const ResidueType* kinds[] = {&Glycine(), FindResidueType("ALA"), FindResidueType("PRO")};
+  ASSERT_EQ(kinds[1]->geometryClass, ResidueClass::kGeneral);
+  ASSERT_EQ(kinds[2]->geometryClass, ResidueClass::kProline);
   for (const int n : {2, 9, 40, 131}) {
     Chain chain = Random(n, 5 + n);
     for (int i = 0; i < n; ++i) chain.sequence[i] = kinds[(i * 7 + i / 3) % 3];
@@ -202,7 +199,8 @@ TEST(StructureBuilder, EachResidueClassTakesItsOwnGeometryAndSideChainsStay) {
     EXPECT_LT(d.angle, 0.01) << n;
     EXPECT_LT(d.torsion, 0.01) << n;
     for (std::size_t a = 0; a < topology.atoms.size(); ++a) {
-      if (topology.atoms[a].name == "CB") {
+      const std::string_view name = topology.atoms[a].name;
+      if (name != "N" && name != "CA" && name != "C" && name != "O" && name != "OXT") {
         EXPECT_EQ(atoms[a].x, 1e300);
         EXPECT_EQ(atoms[a].y, -1e300);
         EXPECT_EQ(atoms[a].z, 7);
