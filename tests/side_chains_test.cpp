@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -163,6 +164,23 @@ TEST(ResidueTable, RowsAgreeWithTheirChemistry) {
       part = space == std::string_view::npos ? "" : part.substr(space + 1);
     }
     EXPECT_EQ(formula, expected);
+  }
+}
+
+TEST(ResidueTable, TemplateTableListsEveryRow) {
+  const std::string text = TemplateTable();
+  std::size_t rows = 0;
+  for (const ResidueType& type : StandardResidueTypes()) rows += type.sideChain.size();
+  EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), rows + 1);
+  for (std::string_view line : {
+           "residue\tatom\telement\tref1\tref2\tref3\tbond\tangle\ttorsion\tangle2\n",
+           "\nALA\tCB\tC\tN\tC\tCA\t1.520\t110.10\tbranch+\t110.10\n",
+           "\nASN\tND2\tN\tCA\tCB\tCG\t1.324\t116.70\tchi2+180.000\t\n",
+           "\nLYS\tNZ\tN\tCG\tCD\tCE\t1.486\t111.70\tchi4\t\n",
+           "\nPRO\tCD\tC\tCA\tCB\tCG\t1.502\t106.10\t-33.388\t\n",
+           "\nTRP\tCH2\tC\tCD2\tCE2\tCZ2\t1.369\t117.50\t0.000\t\n",
+       }) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
   }
 }
 

@@ -37,6 +37,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 
 namespace pepchain::structure {
 namespace {
@@ -301,6 +303,40 @@ std::array<int, 4> ChiAtoms(const ResidueType& type, int chi) {
     }
   }
   return {-1, -1, -1, -1};
+}
+
+std::string TemplateTable() {
+  static constexpr std::string_view kBackbone[] = {"N", "CA", "C", "O"};
+  std::string text = "residue\tatom\telement\tref1\tref2\tref3\tbond\tangle\ttorsion\tangle2\n";
+  for (const ResidueType& type : kResidueTypes) {
+    auto name = [&type](int index) {
+      return index < 4 ? kBackbone[index]
+                       : type.sideChain[static_cast<std::size_t>(index - 4)].name;
+    };
+    for (const SideChainAtom& atom : type.sideChain) {
+      char numbers[64];
+      std::snprintf(numbers, sizeof numbers, "%.3f\t%.2f", atom.bondLength, atom.bondAngleDegrees);
+      std::string torsion;
+      if (!std::isnan(atom.secondAngleDegrees)) {
+        torsion = atom.torsionDegrees > 0 ? "branch+" : "branch-";
+      } else {
+        char value[32];
+        std::snprintf(value, sizeof value, "%+.3f", atom.torsionDegrees);
+        torsion = atom.chi < 0 ? value + (value[0] == '+' ? 1 : 0)
+                               : "chi" + std::to_string(atom.chi + 1) +
+                                     (atom.torsionDegrees == 0 ? "" : value);
+      }
+      char second[32] = "";
+      if (!std::isnan(atom.secondAngleDegrees)) {
+        std::snprintf(second, sizeof second, "%.2f", atom.secondAngleDegrees);
+      }
+      text.append(type.name).append("\t").append(atom.name).append("\t");
+      text.append(ElementSymbol(atom.element)).append("\t");
+      for (int k = 0; k < 3; ++k) text.append(name(atom.ref[k])).append("\t");
+      text.append(numbers).append("\t").append(torsion).append("\t").append(second).append("\n");
+    }
+  }
+  return text;
 }
 
 }  // namespace pepchain::structure

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "structure/peptide.hpp"
@@ -74,5 +75,15 @@ std::span<const ResidueType> StandardResidueTypes();
 //   ChiAtoms(LYS, 3) -> {CG, CD, CE, NZ} = {5, 6, 7, 8}
 // The caller guarantees 0 <= chi < type.chiCount.
 std::array<int, 4> ChiAtoms(const ResidueType& type, int chi);
+
+// The side-chain templates of every standard residue as a tab-separated
+// table with a header, one row per side-chain atom: residue, atom, element,
+// its reference atoms ref1 ref2 ref3, bond (ref3-atom, A), angle
+// (ref2-ref3-atom, degrees), torsion (ref1-ref2-ref3-atom: "chi2",
+// "chi2+180", a fixed value in degrees, or "branch+" / "branch-" for a
+// branch placed by its two angles) and angle2 (ref1-ref3-atom of a branch,
+// else empty).
+//   ALA	CB	C	N	C	CA	1.520	110.1	branch+	110.1
+std::string TemplateTable();
 
 }  // namespace pepchain::structure
