@@ -294,10 +294,6 @@ void RunStages(const ModelJob& job, JobReport& report) {
 
 }  // namespace
 
-void StartModelAfresh() {
-  StartAfresh();
-}
-
 bool ReadModelStage(const ModelJob& job, std::vector<std::string>& messages,
                     std::vector<Real>* torsionDegrees) {
   const std::string modelName = NameOf(job.model, true);
