@@ -11,7 +11,7 @@ namespace pepchain::structure {
 namespace {
 
 const ResidueType kResidueTypes[] = {
-    {"GLY", 'G', ResidueClass::kGlycine, {}, 0, {}, "C2 H5 N O2", 75.067},
+    {"GLY", 'G', ResidueClass::kGlycine, {}, 0, {}, "C2 H5 N O2", 75.067, "GLYCINE"},
 };
 
 bool SameLetters(std::string_view a, std::string_view b) {

@@ -40,6 +40,7 @@ struct ResidueType {
   std::array<double, 4> defaultChi;  // degrees, the first chiCount used
   std::string_view formula;          // _chem_comp.formula: "C2 H5 N O2"
   double formulaWeight;              // _chem_comp.formula_weight: 75.067
+  std::string_view chemicalName;     // _chem_comp.name: "GLYCINE"; empty: unknown ("?")
 };
 
 // The type named by a three-letter code ("GLY", "gly") or a one-letter code
