@@ -35,11 +35,32 @@ TEST(DecimalText, CoordinatesAreThoseOfPrintf) {
   // Exact ties go to the even digit (0.0625 has few binary digits), values
   // a hair from a tie go the way their exact value says, and large values
   // take the general way.
-  const double cases[] = {0,         -0.0,      0.0625,      -0.0625,     0.1875,   2.5e-4,
-                          -0.0004,   0.0005,    0.0015,      1.0005,      -1.5467,  999.9995,
-                          -999.9995, 9999.9994, 12000.5,     68719476.7365, 1e9 + 0.0625,
-                          1e15,      -1e17,     123456.78951, 0.00049999999999999, 1e-300};
+  const double cases[] = {0,
+                          -0.0,
+                          0.0625,
+                          -0.0625,
+                          0.1875,
+                          2.5e-4,
+                          -0.0004,
+                          0.0005,
+                          0.0015,
+                          1.0005,
+                          -1.5467,
+                          999.9995,
+                          -999.9995,
+                          9999.9994,
+                          12000.5,
+                          68719476.7365,
+                          1e9 + 0.0625,
+                          1e15,
+                          9.999999999999998e15,
+                          123456.78951,
+                          0.00049999999999999,
+                          1e-300};
   for (const double value : cases) EXPECT_EQ(Fixed3(value), Printf3(value)) << value;
+  // Beyond every chain: the shortest exponent form.
+  EXPECT_EQ(Fixed3(1e16), "1e+16");
+  EXPECT_EQ(Fixed3(-1.5e300), "-1.5e+300");
 
   std::mt19937_64 random(17);
   std::uniform_real_distribution<double> coordinate(-20000, 20000);
@@ -55,7 +76,8 @@ TEST(DecimalText, CoordinatesAreThoseOfPrintf) {
 TEST(DecimalText, WholeNumbers) {
   char text[32];
   const std::pair<std::int64_t, const char*> cases[] = {
-      {0, "0"}, {7, "7"}, {42, "42"}, {-5, "-5"}, {99999, "99999"}, {INT64_MIN, "-9223372036854775808"}};
+      {0, "0"},   {7, "7"},         {42, "42"},
+      {-5, "-5"}, {99999, "99999"}, {INT64_MIN, "-9223372036854775808"}};
   for (const auto& [value, expected] : cases)
     EXPECT_EQ(std::string(text, LayInteger(text, value)), expected);
   EXPECT_EQ(std::string(text, LayIntegerRight(text, 38, 5)), "   38");
@@ -115,8 +137,7 @@ TEST(StandardPdb, SeveralModelsAreModelBlocks) {
   EXPECT_EQ(records[13], Padded("ENDMDL").substr(0, 80));
   EXPECT_EQ(records[14], Padded("MODEL        2").substr(0, 80));
   // Serials start again in every model; the coordinates are the second model's.
-  EXPECT_EQ(records[15].substr(0, 54),
-            "ATOM      1  N   GLY A   1      11.250  -0.125 100.000");
+  EXPECT_EQ(records[15].substr(0, 54), "ATOM      1  N   GLY A   1      11.250  -0.125 100.000");
   EXPECT_EQ(records[25], Padded("ENDMDL").substr(0, 80));
   EXPECT_EQ(records[26], Padded("END").substr(0, 80));
 }
@@ -129,7 +150,7 @@ TEST(StandardPdb, CoordinatesBeyondTheColumnsAreRefused) {
     double value;
     int axis;
     bool fits;
-  } cases[] = {{9999.9994, 0, true}, {9999.9996, 0, false}, {-999.9994, 1, true},
+  } cases[] = {{9999.9994, 0, true},  {9999.9996, 0, false}, {-999.9994, 1, true},
                {-999.9996, 1, false}, {1e300, 2, false},     {-12345.0, 2, false}};
   for (const auto& c : cases) {
     std::vector<Vec3> coordinates = chain.Coordinates(0);

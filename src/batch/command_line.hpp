@@ -4,6 +4,7 @@
 //
 //   pepchain-batch [OPTIONS] MODEL OUTPUT
 //   pepchain-batch [OPTIONS] -d DIR MODEL...
+//   pepchain-batch [OPTIONS] -o FILE MODEL...
 #pragma once
 
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "backbone/coordinate_writer.hpp"
+#include "structure/builder.hpp"
 
 namespace pepchain::batch {
 
@@ -28,6 +30,13 @@ struct BatchCommand {
   Action action = Action::kRun;
   std::string usageError;  // for kUsageError: "missing operand", "unrecognized option '--x'"
   std::vector<ModelJob> jobs;
+  // --classic: each job as pepchain runs it, to the byte. Otherwise the jobs
+  // write standard files, and consecutive jobs with the same output (all of
+  // them with -o FILE) put their models into that one file.
+  bool classic = false;
+  // For standard files: --geometry and --no-oxt.
+  structure::GeometryPreset geometry = structure::GeometryPreset::kStandard;
+  bool oxt = true;
 };
 
 // Reads the arguments after the program name. --help and --version act where
@@ -35,6 +44,7 @@ struct BatchCommand {
 //   {"-d", "out", "a.mod", "b/c.model"} -> jobs a.mod -> out/a.pdb, b/c.model -> out/c.pdb
 //   {"--cif", "m.mod", "-"}             -> one job, mmCIF on standard output
 //   {"m.mod"}                           -> usage error "missing OUTPUT operand after 'm.mod'"
+//   {"-o", "all.cif", "a.mod", "b.tsv"} -> jobs a.mod -> all.cif, b.tsv -> all.cif
 BatchCommand ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The output name of a model under -d: its file name with the extension

@@ -6,6 +6,7 @@
 // of a half, its nearest integer is that of the exact product, and the
 // digits are exact. The rare values near a half (and values beyond 2^36 /
 // 1000, about 6.9e7) take std::to_chars, which rounds the exact binary value.
+// Below 1e16 its text has at most 17 digits, which kFixed3MaxChars holds.
 #include "structure/decimal_text.hpp"
 
 #include <charconv>
@@ -48,6 +49,9 @@ char* LayFixed3(char* out, double value) {
   const double scaled = value * 1000.0;
   const double magnitude = std::fabs(scaled);
   const double fraction = magnitude - std::floor(magnitude);
+  if (!(std::fabs(value) < 1e16)) {
+    return std::to_chars(out, out + kFixed3MaxChars, value, std::chars_format::scientific).ptr;
+  }
   if (!(magnitude < kFastLimit) || std::fabs(fraction - 0.5) < kTieMargin) {
     return std::to_chars(out, out + kFixed3MaxChars, value, std::chars_format::fixed, 3).ptr;
   }

@@ -13,11 +13,14 @@
 
 namespace pepchain::structure {
 
-// The longest text LayFixed3 lays: a sign, 19 digits, the point, 3 decimals.
-inline constexpr int kFixed3MaxChars = 24;
+// The room LayFixed3 needs: a sign, 16 digits, the point and 3 decimals, or
+// a number in exponent form.
+inline constexpr int kFixed3MaxChars = 32;
 
 // Lays `value` with three decimals at `out` and returns the end of the text.
 // The caller gives at least kFixed3MaxChars bytes; `value` must be finite.
+// A value of 1e16 or more in magnitude, which no built chain reaches, is
+// laid in the shortest exponent form that reads back to it ("1e+300").
 //   -1.5467 -> "-1.547", 0.0625 -> "0.062", 12000.5 -> "12000.500"
 char* LayFixed3(char* out, double value);
 

@@ -84,11 +84,10 @@ constexpr std::string_view kAtomSiteHeader =
 // A CIF value: a plain word when it can be one, else in quotes. The names
 // written here never hold a quote followed by a blank.
 void AppendValue(std::string& out, std::string_view value) {
-  const bool plain =
-      !value.empty() && value.find_first_of(" \t'\"") == std::string_view::npos &&
-      value.front() != '_' && value.front() != '#' && value.front() != '$' &&
-      value.front() != ';' && value.front() != '[' && value.front() != ']' && value != "." &&
-      value != "?";
+  const bool plain = !value.empty() && value.find_first_of(" \t'\"") == std::string_view::npos &&
+                     value.front() != '_' && value.front() != '#' && value.front() != '$' &&
+                     value.front() != ';' && value.front() != '[' && value.front() != ']' &&
+                     value != "." && value != "?";
   if (value.empty()) {
     out += '?';
   } else if (plain) {
@@ -224,8 +223,8 @@ void MmCifWriter::AppendModel(std::string& out, std::span<const Vec3> coordinate
   const std::size_t atoms = topology_.atoms.size();
   // An upper bound of each row: "ATOM ", the id, the two fixed parts, three
   // coordinates with their blanks, the model number and the line end.
-  const std::size_t fixedBytes = rowText_.size() + atoms * (5 + 20 + 3 * (kFixed3MaxChars + 1) +
-                                                            modelLength + 1);
+  const std::size_t fixedBytes =
+      rowText_.size() + atoms * (5 + 20 + 3 * (kFixed3MaxChars + 1) + modelLength + 1);
   const std::size_t start = out.size();
   out.resize(start + fixedBytes);
   char* p = out.data() + start;

@@ -77,13 +77,10 @@ Number ParseNumber(std::string_view item) {
   return number;
 }
 
-// A torsion of `item`, or a fault.
+// A torsion of `item`, or a fault: any finite number of degrees (the builder
+// takes each modulo one turn).
 Number ParseTorsion(std::string_view item) {
-  Number number = ParseNumber(item);
-  if (number.fault.empty() && std::fabs(number.value) > kLargestTorsionDegrees) {
-    number.fault = "out of range: " + Shown(item) + " (at most 1e6 degrees either way)";
-  }
-  return number;
+  return ParseNumber(item);
 }
 
 // --- the table format ------------------------------------------------------
@@ -92,9 +89,9 @@ enum class Column { kPhi, kPsi, kOmega, kResidue, kModel, kChi1, kChi2, kChi3, k
 
 std::optional<Column> ColumnNamed(std::string_view name) {
   static constexpr std::pair<std::string_view, Column> kNames[] = {
-      {"phi", Column::kPhi},     {"psi", Column::kPsi},   {"omega", Column::kOmega},
+      {"phi", Column::kPhi},         {"psi", Column::kPsi},     {"omega", Column::kOmega},
       {"residue", Column::kResidue}, {"model", Column::kModel}, {"chi1", Column::kChi1},
-      {"chi2", Column::kChi2},   {"chi3", Column::kChi3}, {"chi4", Column::kChi4},
+      {"chi2", Column::kChi2},       {"chi3", Column::kChi3},   {"chi4", Column::kChi4},
   };
   const std::string lowered = Lowered(name);
   for (const auto& [text, column] : kNames)
@@ -148,8 +145,7 @@ std::string_view FirstLine(std::string_view text) {
 
 class TableReader {
  public:
-  TableReader(std::string_view text, std::string_view fileName)
-      : lines_(text), file_(fileName) {}
+  TableReader(std::string_view text, std::string_view fileName) : lines_(text), file_(fileName) {}
 
   ModelSet Read() {
     std::string_view line;
@@ -186,8 +182,7 @@ class TableReader {
       }
       for (const auto& [seen, index] : columns_) {
         if (seen == *column) {
-          Fail("row 1, column " + std::to_string(i + 1) + ": a second column " +
-               Shown(names[i]));
+          Fail("row 1, column " + std::to_string(i + 1) + ": a second column " + Shown(names[i]));
         }
       }
       columns_.push_back({*column, i});
@@ -260,8 +255,8 @@ class TableReader {
                 std::to_string(set_.sequence.size()) + ")");
     } else if (set_.sequence[residueInModel_] != type) {
       FailModel("residue " + std::to_string(residueInModel_ + 1) + " is " +
-                std::string(type->name) + ", where model " + Shown(set_.names.front()) +
-                " has " + std::string(set_.sequence[residueInModel_]->name) +
+                std::string(type->name) + ", where model " + Shown(set_.names.front()) + " has " +
+                std::string(set_.sequence[residueInModel_]->name) +
                 " (the models of a file have the same residues)");
     }
     if (set_.sequence.size() > static_cast<std::size_t>(kLargestModelResidues))
@@ -358,8 +353,7 @@ class ClassicItems {
 
 class ClassicReader {
  public:
-  ClassicReader(std::string_view text, std::string_view fileName)
-      : items_(text), file_(fileName) {}
+  ClassicReader(std::string_view text, std::string_view fileName) : items_(text), file_(fileName) {}
 
   ModelSet Read() {
     if (NumberItem("first marker") != 2) set_.warnings.push_back("first marker: WRONG FILE");

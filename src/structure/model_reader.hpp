@@ -34,10 +34,8 @@
 
 namespace pepchain::structure {
 
-// The largest residue count a model may have, and the largest magnitude of a
-// torsion in degrees.
+// The largest residue count a model may have.
 inline constexpr int kLargestModelResidues = 100000;
-inline constexpr double kLargestTorsionDegrees = 1e6;
 
 // The models of one file: every model has the same residues.
 struct ModelSet {

@@ -17,6 +17,7 @@
 // record is padded with blanks to 80 columns.
 #include "structure/pdb_writer.hpp"
 
+#include <cmath>
 #include <cstring>
 
 #include "structure/decimal_text.hpp"
@@ -33,7 +34,8 @@ constexpr std::size_t kLineBytes = kRecordWidth + 1;
 void AppendRecord(std::string& out, std::string_view text) {
   const std::size_t at = out.size();
   out.resize(at + kLineBytes, ' ');
-  std::memcpy(out.data() + at, text.data(), text.size() < kRecordWidth ? text.size() : kRecordWidth);
+  std::memcpy(out.data() + at, text.data(),
+              text.size() < kRecordWidth ? text.size() : kRecordWidth);
   out[at + kRecordWidth] = '\n';
 }
 
@@ -110,12 +112,12 @@ void PdbWriter::AppendModel(std::string& out, std::span<const Vec3> coordinates)
     for (int k = 0; k < 3; ++k) {
       char text[kFixed3MaxChars];
       const auto length = static_cast<std::size_t>(LayFixed3(text, values[k]) - text);
-      if (length > 8) {
+      if (length > 8 || !(std::fabs(values[k]) < 1e16)) {
         out.resize(start);
         char where[64];
         FailFile("model " + std::to_string(model) + ", " +
                  std::string(AtomWhere(topology_, static_cast<int>(i), where)) + ": " +
-                 std::string("xyz"[k], 1) + " = " + std::string(text, length) +
+                 std::string(1, "xyz"[k]) + " = " + std::string(text, length) +
                  " does not fit the PDB format's coordinate columns (-999.999 to 9999.999); "
                  "write mmCIF instead");
       }
