@@ -21,6 +21,7 @@
 #include "support/capture_target.hpp"
 #include "textio/errors.hpp"
 #include "textio/fixed_field.hpp"
+#include "textio/print.hpp"
 #include "textio/statement.hpp"
 
 namespace {

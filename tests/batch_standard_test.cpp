@@ -245,6 +245,8 @@ TEST(BatchStandard, ClassicFilesTakeNoStandardOptions) {
        "pepchain-batch: invalid argument 'ideal' for '--geometry' (standard or classic)\n"},
       {{"-o", "a.pdb", "-d", "out", "m.mod"}, "pepchain-batch: '-o' and '-d' do not go together\n"},
       {{"-o", "a.pdb"}, "pepchain-batch: missing MODEL operand\n"},
+      {{"--lenient", "m.mod", "m.pdb"},
+       "pepchain-batch: '--lenient' reads models as pepchain does, for '--classic' only\n"},
       {{"m.mod", "m.pdb", "--output"}, "pepchain-batch: option '--output' requires an argument\n"},
   };
   for (const auto& c : cases) {
@@ -260,7 +262,8 @@ TEST(BatchStandard, ClassicFilesTakeNoStandardOptions) {
   EXPECT_EQ(table.exitStatus, 2);
   EXPECT_EQ(table.err,
             "pepchain-batch: t.tsv: a table of torsions, which only the standard files take "
-            "(without --classic)\n");
+            "(without --classic)\n" +
+                std::string(batch::UsageText()));
   EXPECT_EQ(run.Paths(), (std::vector<std::string>{"m.mod", "t.tsv"}));
 }
 

@@ -155,10 +155,10 @@ const BatchCase kModelsAndLineEnds[] = {
      "",
      {{"o.pdb", Fixture("one.pdb")}}},
     // A line feed then a carriage return are two line ends: an empty line
-    // between them, whose item is 0.
+    // between them, whose item is 0 when read as pepchain reads it.
     {"LineFeedThenCarriageReturn",
      {{"m.mod", "2\n\r1\n3\n"}},
-     {"m.mod", "o.pdb"},
+     {"--lenient", "m.mod", "o.pdb"},
      "",
      0,
      "m.mod\t0\n",
@@ -194,9 +194,9 @@ const BatchCase kModelsAndLineEnds[] = {
       {"out/two.pdb", Fixture("two.pdb")},
       {"out/strand.pdb", Fixture("strand.pdb")},
       {"out/helix.pdb", Fixture("helix.pdb")}}},
-    {"NoResidues",
+    {"NoResiduesRead",
      {{"m.mod", "2\n0\n3\n"}},
-     {"m.mod", "z.pdb"},
+     {"--lenient", "m.mod", "z.pdb"},
      "",
      0,
      "m.mod\t0\n",
@@ -289,13 +289,14 @@ const BatchCase kModelErrors[] = {
     Failing("CtrlZEndsTheData", "2\n1\n3\n1,-57\x1a,-47\n",
             "m.mod: residue 1 of 1, psi: Input past end of file"),
     Failing("MarkerTooLarge", "1E39\n", "m.mod: first marker: Overflow"),
-    Failing("CountTooLarge", "2\n40000\n3\n", "m.mod: residue count: Overflow"),
+    Failing("CountTooLarge", "2\n40000\n3\n",
+            "m.mod: residue count: Overflow: at most 8191 residues"),
     Failing("CountAboveLimit", "2\n8192\n3\n",
             "m.mod: residue count: Overflow: at most 8191 residues"),
     Failing("TypeMarkMismatch", "2\n1\n3\n1,5.5%,-47\n",
             "m.mod: residue 1 of 1, phi: Type mismatch"),
     Failing("HugeTorsion", "2\n2\n3\n1,-57,-47\n2,-57,1e12\n",
-            "m.mod: residue 2 of 2, psi: Illegal function call"),
+            "m.mod: residue 2 of 2, psi: 1e12 is too large; at most 1.2e11 degrees"),
     // A -57/-47 helix of 800 residues leaves the PDB's coordinate columns.
     Failing("CoordinateBeyondTheColumns", Helix(800),
             "o.pdb: Overflow: a coordinate does not fit the PDB columns; write .cif"),
@@ -469,8 +470,8 @@ TEST(Batch, LoneLineFeedsReadAsCrLfAcrossBlocks) {
     }
     WriteFileBytes(directory + "/lf.mod", lf);
     WriteFileBytes(directory + "/crlf.mod", crlf);
-    const BatchRun fromLf = RunClassic(directory, {"lf.mod", "lf.pdb"});
-    const BatchRun fromCrLf = RunClassic(directory, {"crlf.mod", "crlf.pdb"});
+    const BatchRun fromLf = RunClassic(directory, {"--lenient", "lf.mod", "lf.pdb"});
+    const BatchRun fromCrLf = RunClassic(directory, {"--lenient", "crlf.mod", "crlf.pdb"});
     EXPECT_EQ(fromLf.exitStatus, fromCrLf.exitStatus);
     EXPECT_EQ(fromLf.out.substr(fromLf.out.find('\t')),
               fromCrLf.out.substr(fromCrLf.out.find('\t')));

@@ -10,6 +10,7 @@
 #include "support/capture_target.hpp"
 #include "textio/errors.hpp"
 #include "textio/number_text.hpp"
+#include "textio/print.hpp"
 #include "textio/statement.hpp"
 
 namespace pepchain::textio {

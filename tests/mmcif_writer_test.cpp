@@ -36,9 +36,9 @@ const std::string kFixtures = std::string(PEPCHAIN_SOURCE_DIR) + "/tests/mmcif/"
 int atomsToWrite = 0;
 
 void WriteOutCif() {
-  textio::OpenFile("O", kMmCifChannel, "out.cif");
+  textio::OpenFile("O", kCoordinateFileNumber, "out.cif");
   WriteMmCif(atomsToWrite);
-  textio::CloseFile(kMmCifChannel);
+  textio::CloseFile(kCoordinateFileNumber);
   textio::EndProgram();
 }
 

@@ -12,6 +12,7 @@
 #include "textio/channels.hpp"
 #include "textio/errors.hpp"
 #include "textio/input_item.hpp"
+#include "textio/program_statements.hpp"
 #include "textio/prompted_input.hpp"
 #include "textio/statement.hpp"
 
@@ -38,19 +39,19 @@ bool WantsMmCif(const FileChannel* channel) {
 void WriteCoordinateFile() {
   ProgramData& program = Program();
 
-  SetStatementLine(2610);
+  SetStatementLine(lines::kOutputFilePrompt);
   PromptedInput(
       InputSpec{"FILENAME FOR SAVING COORDINATES", false, false, {VariableType::kString}});
   InputItem(program.fileName);
   EndStatement();
 
-  SetStatementLine(2615);
+  SetStatementLine(lines::kOpenOutputFile);
   OpenFile("O", kCoordinateChannel, program.fileName);
 
   WriteCoordinates(WantsMmCif(FindChannel(kCoordinateChannel)) ? CoordinateFormat::kMmCif
                                                                : CoordinateFormat::kPdbRecords);
 
-  SetStatementLine(2650);
+  SetStatementLine(lines::kCloseOutputFile);
   CloseFile(kCoordinateChannel);
 }
 

@@ -2,10 +2,9 @@
 // 66-character ATOM record per atom.
 #pragma once
 
-namespace pepchain {
+#include "backbone/program_data.hpp"
 
-// The coordinate file's file number.
-inline constexpr int kCoordinateFileNumber = 3;
+namespace pepchain {
 
 // Asks for the output name, opens it, writes the atoms (mmCIF when the name's
 // extension is CIF, records otherwise) and closes it.
@@ -15,7 +14,8 @@ enum class CoordinateFormat { kPdbRecords, kMmCif };
 
 // Writes the atoms of the atom table, 4 * residueCount of them, on the
 // channel open for output on kCoordinateFileNumber, which stays open. The
-// records raise 6 in line 2638 for a coordinate beyond "####.###", before
+// records raise 6 in line lines::kAtomCoordinates for a coordinate beyond
+// "####.###", before
 // any byte of its record; write-outs raise the channel's errors.
 void WriteCoordinates(CoordinateFormat format);
 

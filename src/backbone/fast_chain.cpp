@@ -150,11 +150,11 @@
 #include <system_error>
 #include <thread>
 
-#include "backbone/chain_builder.hpp"
 #include "backbone/fast_chain_kernel.hpp"
+#include "backbone/fast_chain_selection.hpp"
+#include "backbone/placement_step.hpp"
 #include "backbone/program_data.hpp"
 #include "platform/processors.hpp"
-#include "textio/errors.hpp"
 
 namespace pepchain {
 namespace fast_chain {
@@ -277,52 +277,6 @@ using fast_chain::ListedSteps;
 using fast_chain::TorsionValues;
 
 // ---------------------------------------------------------------------------
-// Choosing the kernel: the one asked for where the processor has it, else the
-// best it has below that.
-
-bool ProcessorHas(FastKernel kernel) {
-  // The processor's features, and that the operating system keeps the
-  // registers (the compiler's check includes both). The AVX2 kernel also
-  // fuses multiplies and adds (6).
-  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  static const bool avx512 = __builtin_cpu_supports("avx512f");
-  switch (kernel) {
-    case FastKernel::kAvx512:
-      return avx512;
-    case FastKernel::kAvx2:
-      return avx2;
-    case FastKernel::kPortable:
-    case FastKernel::kAuto:
-      break;
-  }
-  return true;
-}
-
-FastKernel KernelFor(FastKernel requested) {
-  static constexpr FastKernel kBestFirst[] = {FastKernel::kAvx512, FastKernel::kAvx2,
-                                              FastKernel::kPortable};
-  bool reached = requested == FastKernel::kAuto;
-  for (const FastKernel kernel : kBestFirst) {
-    reached = reached || kernel == requested;
-    if (reached && ProcessorHas(kernel)) return kernel;
-  }
-  return FastKernel::kPortable;
-}
-
-const Kernel& KernelCode(FastKernel kernel) {
-  switch (kernel) {
-    case FastKernel::kAvx512:
-      return fast_chain::kAvx512Kernel;
-    case FastKernel::kAvx2:
-      return fast_chain::kAvx2Kernel;
-    case FastKernel::kPortable:
-    case FastKernel::kAuto:
-      break;
-  }
-  return fast_chain::kSse2Kernel;
-}
-
-// ---------------------------------------------------------------------------
 // The floating-point environment of a thread that computes.
 
 // MXCSR with round to nearest, every exception masked, no flush-to-zero and
@@ -359,16 +313,6 @@ class ComputeEnvironment {
 // ---------------------------------------------------------------------------
 // Sharing the work out.
 
-// Starting and joining a worker thread costs some 20 microseconds here (a
-// thread is started by the caller, one after the other): about as many atom
-// steps as a kernel does in that time, C. With W atom steps of work, T
-// threads take about W / T + C * T, least at T = sqrt(W / C): so no thread is
-// started below 4 C atom steps (some 100 to 150 residues).
-std::uint64_t ThreadCostInSteps(const Kernel& kernel) {
-  if (&kernel == &fast_chain::kAvx512Kernel) return 55'000;  // 0.36 ns an atom step
-  if (&kernel == &fast_chain::kAvx2Kernel) return 28'000;    // 0.7 ns
-  return 11'000;                                             // 1.85 ns
-}
 // A residue's four cosines and sines cost about as much as this many atom steps.
 constexpr std::uint64_t kTrigCost = 250;
 // Residues per piece of the cosine-and-sine work.
@@ -510,8 +454,8 @@ int Run(CarryJob& job, int threads) {
 // options.threads (0: no limit) and at most the processors this process may
 // run on, which are only asked for when more than one thread would pay.
 int ThreadsFor(std::uint64_t work, const Kernel& kernel, const FastChainOptions& options) {
-  const auto worth =
-      static_cast<int>(std::sqrt(static_cast<double>(work / ThreadCostInSteps(kernel))));
+  const auto worth = static_cast<int>(
+      std::sqrt(static_cast<double>(work / fast_chain::ThreadCostInSteps(kernel))));
   if (worth <= 1 || options.threads == 1) return 1;
   const int limit = std::min(worth, platform::UsableProcessors());
   return options.threads > 0 ? std::min(options.threads, limit) : limit;
@@ -544,14 +488,6 @@ void Report(const CarryJob& job, int workers, const FastChainOptions& options) {
 
 double RoundToRealInDoubles(double d) {
   return fast_chain::RoundToReal(d);
-}
-
-bool KernelAvailable(FastKernel kernel) {
-  return ProcessorHas(kernel);
-}
-
-FastKernel ChosenKernel(FastKernel requested) {
-  return KernelFor(requested);
 }
 
 void CarryAtoms(Real* x, Real* y, Real* z, const int* firstStep, std::size_t count,
@@ -593,7 +529,7 @@ void CarryAtoms(Real* x, Real* y, Real* z, const int* firstStep, std::size_t cou
   job.count = count;
   job.listed = {fixed.data(), torsions.data(), static_cast<int>(steps.size())};
   job.guard = options.guardRoundings;
-  job.kernel = &KernelCode(KernelFor(options.kernel));
+  job.kernel = &fast_chain::KernelCode(options.kernel);
   const int workers = Run(job, ThreadsFor(work, *job.kernel, options));
   Report(job, workers, options);
 }
@@ -612,12 +548,10 @@ void PlaceChainFast(const FastChainOptions& options) {
   }
 
   // The torsions in step order, as the plain loop checks them.
-  textio::SetStatementLine(2115);
   for (int j = 1; j <= residues; ++j) {
     const ResidueEntry& residue = program.residueTable[static_cast<std::size_t>(j)];
-    for (const Real torsion : {residue.phiRadians, residue.psiRadians}) {
-      if (std::fabs(static_cast<Extended>(torsion)) > kLargestTorsion) textio::RaiseError(5);
-    }
+    CheckTorsion(residue.phiRadians);
+    CheckTorsion(residue.psiRadians);
   }
 
   // The steps, but for the torsions' cosines and sines (the first phase).
@@ -651,7 +585,7 @@ void PlaceChainFast(const FastChainOptions& options) {
   job.count = atomCount;
   job.chain = &steps;
   job.guard = options.guardRoundings;
-  job.kernel = &KernelCode(KernelFor(options.kernel));
+  job.kernel = &fast_chain::KernelCode(options.kernel);
   job.residues = program.residueTable.data();
   job.torsions = torsions.data();
   job.residueCount = residues;

@@ -72,7 +72,7 @@ void CarryAtoms(Real* x, Real* y, Real* z, const int* firstStep, std::size_t cou
 // The residue loop of BuildChain, fast: fills the atom table (names and
 // coordinates) and atomCount from the residue table and the geometry
 // constants, exactly as the plain loop of PlaceAtom and AppendCarbonylOxygen
-// does. A torsion beyond 2^31 radians raises error 5 in line 2115 at the
+// does. A torsion beyond 2^31 radians raises error 5 in line lines::kStepRotation at the
 // first step that has it, before any atom is placed.
 void PlaceChainFast(const FastChainOptions& options = {});
 

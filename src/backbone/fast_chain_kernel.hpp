@@ -2,7 +2,7 @@
 // carrying of one group of atoms through its steps, written once over a
 // kernel's vector type. Each instruction set has its own file, compiled for
 // that set alone (fast_chain_sse2.cpp, fast_chain_avx2.cpp,
-// fast_chain_avx512.cpp); fast_chain.cpp picks one at run time. Why every
+// fast_chain_avx512.cpp); fast_chain_selection.cpp picks one at run time. Why every
 // kernel gives exactly the plain loop's bits is argued at the top of
 // fast_chain.cpp; the numbers below refer to its sections.
 //

@@ -25,6 +25,7 @@
 #include "textio/fixed_field.hpp"
 #include "textio/number_text.hpp"
 #include "textio/print.hpp"
+#include "textio/program_statements.hpp"
 
 namespace pepchain {
 namespace {
@@ -121,7 +122,7 @@ constexpr std::string_view kAtomSiteHeader[] = {
 };
 
 void WriteLine(std::string_view line) {
-  SelectOutputChannel(kMmCifChannel);
+  SelectOutputChannel(kCoordinateFileNumber);
   PrintItem(PrintValue::Text(line), Separator::kLineEnd);
 }
 
@@ -205,10 +206,10 @@ std::string_view CoordinateText(Real value, char (&text)[32]) {
 }
 
 void WriteMmCif(int atoms) {
-  SetStatementLine(2635);
+  SetStatementLine(lines::kAtomLabel);
   WriteLines(kEntryLines);
   if (atoms < 1) return;
-  const int residues = (atoms + 3) / 4;
+  const int residues = ResiduesOfAtoms(atoms);
 
   WriteLines(kEntityLines);
   WriteSequence(residues);
@@ -231,7 +232,7 @@ void WriteMmCif(int atoms) {
   for (int i = 1; i <= atoms; ++i) {
     const auto index = static_cast<std::size_t>(i);
     const std::string_view name = TrimmedName(table.name[index]);
-    const int residue = (i - 1) / 4 + 1;
+    const int residue = ResidueOfAtom(i);
     line.Clear();
     line << "ATOM " << i << " " << name.substr(0, 1) << " " << name << " . GLY A 1 " << residue
          << " ? ";

@@ -17,16 +17,12 @@
 
 namespace pepchain {
 
-// The file number the coordinate file is written on.
-inline constexpr int kMmCifChannel = 3;
-
 // Writes the whole file for atoms 1 to `atoms` of Program().atomTable (4 per
-// residue: N, CA, C, O, as the chain builder leaves them) on file number 3,
-// which the caller has opened for output and closes afterwards. Every
-// statement carries line 2635, so a write-out failure of a full 512-byte block
-// is reported there (the last block is written by the caller's close).
-// `atoms` below 4 writes the data block and _entry only: a chain without
-// residues has no entity.
+// residue: N, CA, C, O, as the chain builder leaves them) on
+// kCoordinateFileNumber, which the caller has opened for output and closes
+// afterwards. Every statement carries line lines::kAtomLabel, so a write-out failure of a full
+// 512-byte block is reported there (the last block is written by the caller's close). `atoms` below
+// 4 writes the data block and _entry only: a chain without residues has no entity.
 //
 //   WriteMmCif(4) for a one-residue chain writes "data_pepchain", "#",
 //   "_entry.id pepchain", ..., "ATOM 1 N N . GLY A 1 1 ? -1.051 -2.220 -0.085

@@ -8,6 +8,7 @@
 #include "textio/file_items.hpp"
 #include "textio/input_item.hpp"
 #include "textio/print.hpp"
+#include "textio/program_statements.hpp"
 #include "textio/prompted_input.hpp"
 #include "textio/statement.hpp"
 
@@ -43,19 +44,19 @@ void PrintWrongFile(int /*itemPosition*/) {
 void ReadModelFile() {
   ProgramData& program = Program();
 
-  SetStatementLine(605);
+  SetStatementLine(lines::kModelFilePrompt);
   PromptedInput(InputSpec{"MODEL FILE", false, false, {VariableType::kString}});
   InputItem(program.fileName);
   EndStatement();
 
-  SetStatementLine(620);
+  SetStatementLine(lines::kOpenModelFile);
   OpenFile("I", kModelChannel, program.fileName);
 
   ModelReading reading;
   reading.reportWrongMarker = PrintWrongFile;
   ReadModelItems(reading);
 
-  SetStatementLine(660);
+  SetStatementLine(lines::kCloseModelFile);
   CloseFile(kModelChannel);
 }
 
@@ -64,21 +65,21 @@ void ReadModelItems(ModelReading& reading) {
   reading.residue = 0;
   reading.wrongMarkers.clear();
 
-  CheckMarker(630, 2, reading, 1);
-  ReadItem(635, program.residueCount);
-  if (program.residueCount > kLargestResidueCount) RaiseError(6);
+  CheckMarker(lines::kFirstMarker, 2, reading, 1);
+  ReadItem(lines::kResidueCount, program.residueCount);
+  if (program.residueCount > kLargestResidueCount) RaiseError(errors::kOverflow);
   program.SizeTablesFor(program.residueCount);
-  CheckMarker(638, 3, reading, 3);
+  CheckMarker(lines::kSecondMarker, 3, reading, 3);
 
   const int count = program.residueCount;
   for (int i = 1; i <= count; ++i) {
     reading.residue = i;
     ResidueEntry& residue = program.residueTable[static_cast<std::size_t>(i)];
-    ReadItem(645, residue.label);
+    ReadItem(lines::kResidueLabel, residue.label);
     Real torsion = 0;
-    ReadItem(650, torsion);
+    ReadItem(lines::kPhi, torsion);
     residue.phiRadians = DegreesToRadians(torsion, program.constants.pi);
-    ReadItem(652, torsion);
+    ReadItem(lines::kPsi, torsion);
     residue.psiRadians = DegreesToRadians(torsion, program.constants.pi);
   }
 }

@@ -5,10 +5,9 @@
 
 #include <vector>
 
-namespace pepchain {
+#include "backbone/program_data.hpp"
 
-// The model file's file number.
-inline constexpr int kModelFileNumber = 2;
+namespace pepchain {
 
 // The largest residue count: four atoms each must fit the 16-bit atom serial.
 inline constexpr int kLargestResidueCount = 8191;
@@ -29,9 +28,10 @@ struct ModelReading {
 
 // Reads the items of the model file open for input on kModelFileNumber into
 // residueCount and the residue table, one statement per item; the channel
-// stays open. Raises the item errors (62, 6, 13) in the item's line (630,
-// 635, 638, then 645, 650, 652 per residue) and 6 in line 635 for a count
-// above 8191.
+// stays open. Raises the item errors (62, 6, 13) in the item's line
+// (lines::kFirstMarker, kResidueCount, kSecondMarker, then kResidueLabel,
+// kPhi and kPsi per residue) and 6 in kResidueCount's line for a count above
+// kLargestResidueCount.
 void ReadModelItems(ModelReading& reading);
 
 }  // namespace pepchain

@@ -50,6 +50,7 @@
 #include "textio/fixed_field.hpp"
 #include "textio/number_text.hpp"
 #include "textio/print.hpp"
+#include "textio/program_statements.hpp"
 #include "textio/statement.hpp"
 
 namespace pepchain {
@@ -57,8 +58,7 @@ namespace {
 
 using namespace textio;
 
-constexpr int kCoordinateChannel = 3;
-constexpr int kOverflow = 6;
+using errors::kOverflow;
 
 // The record formats; the wide ones from serial or residue number 1000 on.
 constexpr std::string_view kSerialFormat = "ATOM    ### \\ \\";
@@ -68,12 +68,6 @@ constexpr std::string_view kWideResidueFormat = "  GLY  ####    ";
 constexpr std::string_view kCoordinateFormat = "####.###";
 constexpr std::string_view kRecordEnd = "  1.00  0.00";
 
-// The statement lines of a record: the serial and name statement and the
-// residue statement, the three coordinates, the closing text.
-constexpr int kLabelLine = 2635;
-constexpr int kCoordinateLine = 2638;
-constexpr int kRecordEndLine = 2645;
-
 // The largest serial an Int16 item holds; the residue numbers of those atoms
 // (up to 8192) fit the wide residue field.
 constexpr int kLastWholeRecordSerial = 32767;
@@ -82,7 +76,7 @@ constexpr int kLastWholeRecordSerial = 32767;
 // The print statements.
 
 void PrintFormatted(std::string_view format, const PrintValue& item) {
-  SelectOutputChannel(kCoordinateChannel);
+  SelectOutputChannel(kCoordinateFileNumber);
   SetPrintFormat(format);
   PrintItem(item, Separator::kNothing);
   EndStatement();
@@ -120,16 +114,17 @@ bool AllCoordinatesFit(const AtomTable& table, int atoms) {
 // is known to fit.
 void PrintRecord(const AtomTable& table, int i, bool checked) {
   const auto index = static_cast<std::size_t>(i);
-  const Real residueNumber = ResidueNumberOfAtom(i);
+  // A whole number below 2^24, so the Real holds it exactly.
+  const auto residueNumber = static_cast<Real>(ResidueOfAtom(i));
 
-  SetStatementLine(kCoordinateLine);
+  SetStatementLine(lines::kAtomCoordinates);
   if (!checked && (!FitsCoordinateField(table.x[index]) || !FitsCoordinateField(table.y[index]) ||
                    !FitsCoordinateField(table.z[index]))) {
     RaiseError(kOverflow);
   }
 
-  SetStatementLine(kLabelLine);
-  SelectOutputChannel(kCoordinateChannel);
+  SetStatementLine(lines::kAtomLabel);
+  SelectOutputChannel(kCoordinateFileNumber);
   SetPrintFormat(i < 1000 ? kSerialFormat : kWideSerialFormat);
   PrintItem(PrintValue::Number(static_cast<Int16>(i)), Separator::kNothing);
   PrintItem(PrintValue::Text(table.name[index]), Separator::kNothing);
@@ -137,13 +132,13 @@ void PrintRecord(const AtomTable& table, int i, bool checked) {
   PrintFormatted(residueNumber < 1000 ? kResidueFormat : kWideResidueFormat,
                  PrintValue::Number(residueNumber));
 
-  SetStatementLine(kCoordinateLine);
+  SetStatementLine(lines::kAtomCoordinates);
   PrintFormatted(kCoordinateFormat, PrintValue::Number(table.x[index]));
   PrintFormatted(kCoordinateFormat, PrintValue::Number(table.y[index]));
   PrintFormatted(kCoordinateFormat, PrintValue::Number(table.z[index]));
 
-  SetStatementLine(kRecordEndLine);
-  SelectOutputChannel(kCoordinateChannel);
+  SetStatementLine(lines::kRecordEnd);
+  SelectOutputChannel(kCoordinateFileNumber);
   PrintItem(PrintValue::Text(kRecordEnd), Separator::kLineEnd);
 }
 
@@ -223,19 +218,20 @@ RecordTemplate BuildTemplate(std::string_view serialFormat, std::string_view res
   std::size_t length = 0;
   int statement = 0;
   std::vector<FieldPlace> label = FieldsOf(serialFormat);
-  AppendStatement(record, length, serialFormat, kLabelLine, statement, label);
+  AppendStatement(record, length, serialFormat, lines::kAtomLabel, statement, label);
   record.serial = label[0];
   record.name = label[1];
   std::vector<FieldPlace> residue = FieldsOf(residueFormat);
-  AppendStatement(record, length, residueFormat, kLabelLine, statement, residue);
+  AppendStatement(record, length, residueFormat, lines::kAtomLabel, statement, residue);
   record.residue = residue[0];
   const FieldPlace coordinateField = FieldsOf(kCoordinateFormat).front();
   for (CoordinatePlace& coordinate : record.coordinate) {
     FieldPlace field[1] = {coordinateField};
-    AppendStatement(record, length, kCoordinateFormat, kCoordinateLine, statement, field);
+    AppendStatement(record, length, kCoordinateFormat, lines::kAtomCoordinates, statement, field);
     coordinate = CoordinatePlaceOf(field[0]);
   }
-  AppendStatement(record, length, std::string(kRecordEnd) + "\r\n", kRecordEndLine, statement, {});
+  AppendStatement(record, length, std::string(kRecordEnd) + "\r\n", lines::kRecordEnd, statement,
+                  {});
   return record;
 }
 
@@ -273,11 +269,6 @@ bool LayCoordinate(char* record, const CoordinatePlace& coordinate, Real value) 
 }
 
 enum class Laid { kRecord, kOverflow, kByStatements };
-
-// The residue number of atom i as an integer: 1, 1, 1, 1, 2, ...
-int ResidueOfAtom(int i) {
-  return (i - 1) / 4 + 1;
-}
 
 // Lays out record i whole into `out`. The statements make the records that
 // the templates do not cover: a serial beyond the Int16 items, and a
@@ -323,10 +314,6 @@ bool TakesWholeRecords(const FileChannel* channel) {
 
 }  // namespace
 
-Real ResidueNumberOfAtom(int atom) {
-  return StoreReal(std::floor(static_cast<Extended>(atom - 1) / 4) + 1);
-}
-
 void WritePdbRecordsByStatements(int atoms) {
   const AtomTable& table = Program().atomTable;
   const bool allFit = AllCoordinatesFit(table, atoms);
@@ -334,7 +321,7 @@ void WritePdbRecordsByStatements(int atoms) {
 }
 
 void WritePdbRecords(int atoms) {
-  FileChannel* channel = FindChannel(kCoordinateChannel);
+  FileChannel* channel = FindChannel(kCoordinateFileNumber);
   if (!TakesWholeRecords(channel)) {
     WritePdbRecordsByStatements(atoms);
     return;
@@ -358,7 +345,7 @@ void WritePdbRecords(int atoms) {
         }
         break;
       case Laid::kOverflow:
-        SetStatementLine(kCoordinateLine);
+        SetStatementLine(lines::kAtomCoordinates);
         RaiseError(kOverflow);
       case Laid::kByStatements:
         PrintRecord(table, i, false);
@@ -366,7 +353,7 @@ void WritePdbRecords(int atoms) {
     }
   }
   // Where the statements leave it after their last record.
-  if (atoms >= 1) SetStatementLine(kRecordEndLine);
+  if (atoms >= 1) SetStatementLine(lines::kRecordEnd);
 }
 
 }  // namespace pepchain

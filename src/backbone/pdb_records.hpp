@@ -12,10 +12,6 @@
 
 namespace pepchain {
 
-// The residue number of atom i as a Real: (i - 1) / 4 rounded down, plus 1.
-// 1, 1, 1, 1, 2, ...
-Real ResidueNumberOfAtom(int atom);
-
 // Writes atoms 1 to `atoms` of the AtomTable (none when `atoms` is below 1)
 // as ATOM records on file 3, which is open for output. A coordinate that
 // "####.###" cannot hold raises "Overflow" in line 2638 before any byte of

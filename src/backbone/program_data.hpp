@@ -15,6 +15,10 @@
 
 namespace pepchain {
 
+// The file numbers of the model file and the coordinate file.
+inline constexpr int kModelFileNumber = 2;
+inline constexpr int kCoordinateFileNumber = 3;
+
 struct GeometryConstants {
   Real pi = 0;
   Real thetaN = 0;   // 57 degrees: supplement of the C-N-CA bond angle
@@ -53,6 +57,16 @@ struct ProgramData {
   // 4 * count atoms fit. Counts below 1 need nothing beyond entries 0 and 1.
   void SizeTablesFor(int count);
 };
+
+// The residue that atom `atom` (from 1) belongs to, four atoms a residue:
+// 1, 1, 1, 1, 2, ...; and the residues that `atoms` atoms fill, the last
+// one counted when it is partly there: 0 -> 0, 4 -> 1, 5 -> 2.
+inline int ResidueOfAtom(int atom) {
+  return (atom - 1) / 4 + 1;
+}
+inline int ResiduesOfAtoms(int atoms) {
+  return atoms < 1 ? 0 : ResidueOfAtom(atoms);
+}
 
 // The one instance the whole run uses.
 ProgramData& Program();

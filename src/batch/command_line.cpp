@@ -1,6 +1,10 @@
 // The command line of pepchain-batch.
 #include "batch/command_line.hpp"
 
+#include <unordered_map>
+
+#include "batch/shown_text.hpp"
+
 namespace pepchain::batch {
 namespace {
 
@@ -27,6 +31,12 @@ constexpr std::string_view kUsage =
     "      --classic        pepchain's own 66-column records (or its mmCIF for\n"
     "                       .cif), CR LF, one classic model a file; no tables, -o,\n"
     "                       --geometry or --no-oxt\n"
+    "      --lenient        with --classic, read a model's items exactly as pepchain\n"
+    "                       does: a text that is no number is 0, a tab is part of\n"
+    "                       an item, rows after the announced count are ignored\n"
+    "      --null           end each result line with a null byte instead of a\n"
+    "                       line feed, and show the MODEL's name unescaped\n"
+    "      --sync           put each OUTPUT on the disk before its result line\n"
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
@@ -39,6 +49,8 @@ constexpr std::string_view kUsage =
     "tab and the distance from the first N to the last residue's O in Angstrom on\n"
     "standard output (standard error when OUTPUT is -), once its file is complete;\n"
     "each failure prints one line on standard error.\n"
+    "Control characters and bytes that are not UTF-8 in names are shown escaped\n"
+    "(\\t, \\n, \\x1b).\n"
     "\n"
     "Exit status: 0 when every model was written, 1 when a model failed (with -d\n"
     "the others are still written), 2 for a usage error.\n";
@@ -69,6 +81,19 @@ std::string Quoted(std::string_view text) {
 
 }  // namespace
 
+std::string OutputClash(const std::vector<ModelJob>& jobs) {
+  std::unordered_map<std::string_view, const ModelJob*> writers;
+  writers.reserve(jobs.size());
+  for (const ModelJob& job : jobs) {
+    if (job.output == "-") continue;
+    const auto [found, added] = writers.try_emplace(job.output, &job);
+    if (added || found->second->model == job.model) continue;
+    return Quoted(ShownText(found->second->model)) + " and " + Quoted(ShownText(job.model)) +
+           " would both write " + Quoted(ShownText(job.output));
+  }
+  return {};
+}
+
 CoordinateFormat FormatOfName(std::string_view output) {
   if (output.size() < 4) return CoordinateFormat::kPdbRecords;
   const std::string_view tail = output.substr(output.size() - 4);
@@ -96,6 +121,9 @@ BatchCommand ParseCommandLine(const std::vector<std::string>& arguments) {
   bool classic = false;
   bool noOxt = false;
   std::optional<std::string> geometry;
+  bool lenient = false;
+  bool nullLines = false;
+  bool sync = false;
 
   bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -124,6 +152,9 @@ BatchCommand ParseCommandLine(const std::vector<std::string>& arguments) {
       } else if (name == "--classic" || name == "--no-oxt") {
         if (hasValue) return UsageError("option " + Quoted(name) + " doesn't allow an argument");
         (name == "--classic" ? classic : noOxt) = true;
+      } else if (name == "--lenient" || name == "--null" || name == "--sync") {
+        if (hasValue) return UsageError("option " + Quoted(name) + " doesn't allow an argument");
+        (name == "--lenient" ? lenient : name == "--null" ? nullLines : sync) = true;
       } else if (name == "--cif" || name == "--pdb" || name == "--help" || name == "--version") {
         if (hasValue) return UsageError("option " + Quoted(name) + " doesn't allow an argument");
         if (name == "--help") return ActionOnly(BatchCommand::Action::kHelp);
@@ -153,6 +184,8 @@ BatchCommand ParseCommandLine(const std::vector<std::string>& arguments) {
   }
 
   BatchCommand command;
+  command.nullLines = nullLines;
+  command.sync = sync;
   command.classic = classic;
   command.oxt = !noOxt;
   if (geometry) {
@@ -173,12 +206,17 @@ BatchCommand ParseCommandLine(const std::vector<std::string>& arguments) {
                         Quoted(other));
     }
   }
+  if (lenient && !classic) {
+    // The standard files read every model strictly.
+    return UsageError("'--lenient' reads models as pepchain does, for '--classic' only");
+  }
   if (output) {
     if (directory) return UsageError("'-o' and '-d' do not go together");
     if (output->empty()) return UsageError("the output name is empty");
     if (operands.empty()) return UsageError("missing MODEL operand");
     const CoordinateFormat format = forced.value_or(FormatOfName(*output));
     for (const std::string& model : operands) command.jobs.push_back({model, *output, format});
+    command.oneFile = true;
     return command;
   }
   if (directory) {
@@ -192,6 +230,11 @@ BatchCommand ParseCommandLine(const std::vector<std::string>& arguments) {
       }
       command.jobs.push_back({model, OutputInDirectory(*directory, model, format), format});
     }
+    command.directory = *directory;
+    for (ModelJob& job : command.jobs) job.lenient = lenient;
+    if (const std::string clash = OutputClash(command.jobs); !clash.empty()) {
+      return UsageError(clash);
+    }
     return command;
   }
   if (operands.empty()) return UsageError("missing operand");
@@ -199,6 +242,7 @@ BatchCommand ParseCommandLine(const std::vector<std::string>& arguments) {
     return UsageError("missing OUTPUT operand after " + Quoted(operands[0]));
   if (operands.size() > 2) return UsageError("extra operand " + Quoted(operands[2]));
   command.jobs.push_back({operands[0], operands[1], forced.value_or(FormatOfName(operands[1]))});
+  for (ModelJob& job : command.jobs) job.lenient = lenient;
   return command;
 }
 

@@ -23,6 +23,10 @@ struct ModelJob {
   std::string model;
   std::string output;
   CoordinateFormat format = CoordinateFormat::kPdbRecords;
+  // --lenient: the model's items are read exactly as pepchain reads them
+  // (a text that is no number is 0, a tab is part of an item, rows after the
+  // count are ignored); otherwise such a model is refused.
+  bool lenient = false;
 };
 
 struct BatchCommand {
@@ -30,13 +34,22 @@ struct BatchCommand {
   Action action = Action::kRun;
   std::string usageError;  // for kUsageError: "missing operand", "unrecognized option '--x'"
   std::vector<ModelJob> jobs;
-  // --classic: each job as pepchain runs it, to the byte. Otherwise the jobs
-  // write standard files, and consecutive jobs with the same output (all of
-  // them with -o FILE) put their models into that one file.
+  // --classic: each job as pepchain runs it, to the byte. Otherwise each job
+  // writes a standard file, or with -o (`oneFile`) all of them together put
+  // their models into the one output.
   bool classic = false;
+  bool oneFile = false;
   // For standard files: --geometry and --no-oxt.
   structure::GeometryPreset geometry = structure::GeometryPreset::kStandard;
   bool oxt = true;
+  // -d DIR: the directory every output goes into ("" without -d).
+  std::string directory;
+  // --null: each result line ends with a null byte and shows the model's
+  // name as it is, instead of a line feed after the name with its control
+  // characters escaped.
+  bool nullLines = false;
+  // --sync: every output is on the disk before its result line is printed.
+  bool sync = false;
 };
 
 // Reads the arguments after the program name. --help and --version act where
@@ -52,6 +65,12 @@ BatchCommand ParseCommandLine(const std::vector<std::string>& arguments);
 // ("out/", ".hidden", kPdbRecords) -> "out/.hidden.pdb".
 std::string OutputInDirectory(const std::string& directory, const std::string& model,
                               CoordinateFormat format);
+
+// When two jobs of different models would write the same output: the usage
+// error that names both ("'a/x.mod' and 'b/x.mod' would both write
+// 'out/x.pdb'"), else "". The same model given twice is one model run twice.
+// Standard output ("-") is never a clash.
+std::string OutputClash(const std::vector<ModelJob>& jobs);
 
 // The format an output name asks for: mmCIF when it ends in ".cif" in any
 // letter case ("x.CIF"), else records.

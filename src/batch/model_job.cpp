@@ -3,7 +3,6 @@
 #include "batch/model_job.hpp"
 
 #include <cerrno>
-#include <cmath>
 #include <new>
 #include <string_view>
 
@@ -11,10 +10,13 @@
 #include "backbone/driver.hpp"
 #include "backbone/model_reader.hpp"
 #include "backbone/program_data.hpp"
+#include "batch/model_items.hpp"
+#include "batch/shown_text.hpp"
 #include "platform/platform.hpp"
 #include "textio/channels.hpp"
 #include "textio/errors.hpp"
 #include "textio/number_text.hpp"
+#include "textio/program_statements.hpp"
 #include "textio/statement.hpp"
 
 namespace pepchain::batch {
@@ -26,26 +28,84 @@ using textio::RunTimeError;
 constexpr long kStandardInput = 0;
 constexpr long kStandardOutput = 1;
 
-constexpr int kOverflow = 6;
-constexpr int kIllegalFunctionCall = 5;
-
-// The lines of the statements that ReadModelItems, PlaceChain and
-// WriteCoordinates raise their errors in.
-constexpr int kFirstMarkerLine = 630;
-constexpr int kCountLine = 635;
-constexpr int kSecondMarkerLine = 638;
-constexpr int kLabelLine = 645;
-constexpr int kPhiLine = 650;
-constexpr int kPsiLine = 652;
-constexpr int kCoordinateLine = 2638;
+namespace errors = textio::errors;
+namespace lines = textio::lines;
 
 platform::FileSystem& Files() {
   return *platform::Current().files;
 }
 
 std::string NameOf(const std::string& operand, bool input) {
-  if (operand != "-") return operand;
+  if (operand != "-") return ShownText(operand);
   return input ? "standard input" : "standard output";
+}
+
+// ---------------------------------------------------------------------------
+// The model's items as the reader takes them: each one is seen before its
+// conversion, refused when the reading is strict and it is no number, and its
+// text kept when it is a torsion that may be too large for the builder, so
+// that the message can show it as written.
+
+// A strict reading's refusal of an item, raised in the item's statement.
+struct ItemRefused {
+  int line;
+  std::string fault;  // "not a number: abc"
+};
+
+struct TorsionText {
+  int residue;
+  bool phi;
+  std::string text;
+};
+
+struct ItemWatch {
+  bool strict = true;
+  int residue = 0;  // the residue whose record is being read
+  std::vector<TorsionText> largeTorsions;
+};
+
+ItemWatch& Watch() {
+  static ItemWatch watch;
+  return watch;
+}
+
+void SeeModelItem(std::string_view examined, std::uint64_t length) {
+  ItemWatch& watch = Watch();
+  const int line = textio::StatementLine();
+  if (line == lines::kResidueLabel) ++watch.residue;
+  if (watch.strict) {
+    if (std::string fault = ItemFault(examined, length); !fault.empty()) {
+      throw ItemRefused{line, std::move(fault)};
+    }
+  }
+  if ((line == lines::kPhi || line == lines::kPsi) && MayBeTooLargeTorsion(examined)) {
+    watch.largeTorsions.push_back({watch.residue, line == lines::kPhi, std::string(examined)});
+  }
+}
+
+// Under a strict reading: what stands after the last item the count asks
+// for, up to its line's end ("4,-57,-47"), or "" when only blanks and line
+// ends are left.
+std::string ContentAfterItems(textio::FileChannel& channel) {
+  for (;;) {
+    const int byte = textio::PeekDataByte(channel);
+    if (byte < 0) return {};
+    if (byte != ' ' && byte != '\r' && byte != '\n' && byte != '\0') break;
+    textio::ConsumeDataByte(channel);
+  }
+  constexpr std::size_t kShown = 40;
+  std::string content;
+  for (;;) {
+    const int byte = textio::PeekDataByte(channel);
+    if (byte < 0 || byte == '\r' || byte == '\n') break;
+    if (content.size() == kShown) {
+      content += "...";
+      break;
+    }
+    content += static_cast<char>(byte);
+    textio::ConsumeDataByte(channel);
+  }
+  return ShownText(content);
 }
 
 // Channels, statement and program data as at the start of a run.
@@ -68,50 +128,66 @@ std::string ResidueText(int residue) {
   return "residue " + std::to_string(residue) + " of " + std::to_string(Program().residueCount);
 }
 
-// "residue 3 of 10, phi: Input past end of file", "first marker: Overflow".
-std::string ReadErrorText(const RunTimeError& error, const ModelReading& reading) {
-  const std::string message(textio::MessageText(error.number));
-  switch (error.line) {
-    case kFirstMarkerLine:
+// The item of a statement line with `message`: "residue 3 of 10, phi: Input
+// past end of file", "first marker: Overflow".
+std::string ItemErrorText(int line, const std::string& message, const ModelReading& reading) {
+  switch (line) {
+    case lines::kFirstMarker:
       return "first marker: " + message;
-    case kCountLine:
-      if (error.number == kOverflow && Program().residueCount > kLargestResidueCount) {
-        return "residue count: " + message + ": at most " + std::to_string(kLargestResidueCount) +
-               " residues";
-      }
+    case lines::kResidueCount:
       return "residue count: " + message;
-    case kSecondMarkerLine:
+    case lines::kSecondMarker:
       return "second marker: " + message;
-    case kLabelLine:
+    case lines::kResidueLabel:
       return ResidueText(reading.residue) + ", label: " + message;
-    case kPhiLine:
+    case lines::kPhi:
       return ResidueText(reading.residue) + ", phi: " + message;
-    case kPsiLine:
+    case lines::kPsi:
       return ResidueText(reading.residue) + ", psi: " + message;
     default:
       return message;
   }
 }
 
+std::string ReadErrorText(const RunTimeError& error, const ModelReading& reading) {
+  std::string message(textio::MessageText(error.number));
+  // A count beyond 32767 overflows as an item, one up to it as a count: the
+  // same limit either way.
+  if (error.line == lines::kResidueCount && error.number == errors::kOverflow) {
+    message += ": at most " + std::to_string(kLargestResidueCount) + " residues";
+  }
+  return ItemErrorText(error.line, message, reading);
+}
+
 // The torsion that the builder refused (error 5): the first, in the order of
 // the placement steps, beyond the largest magnitude.
 std::string BuildErrorText(const RunTimeError& error) {
   const std::string message(textio::MessageText(error.number));
-  if (error.number != kIllegalFunctionCall) return message;
+  if (error.number != errors::kIllegalFunctionCall || error.line != lines::kStepRotation) {
+    return message;
+  }
   const ProgramData& program = Program();
-  auto tooLarge = [](Real radians) {
-    return std::fabs(static_cast<Extended>(radians)) > kLargestTorsion;
+  auto tooLargeText = [](int i, bool phi) {
+    std::string text = phi ? "phi: " : "psi: ";
+    for (const TorsionText& torsion : Watch().largeTorsions) {
+      if (torsion.residue == i && torsion.phi == phi) {
+        return ResidueText(i) + ", " + text + ShownText(torsion.text) +
+               " is too large; at most 1.2e11 degrees";
+      }
+    }
+    return ResidueText(i) + ", " + text +
+           std::string(textio::MessageText(errors::kIllegalFunctionCall));
   };
   for (int i = 1; i <= program.residueCount; ++i) {
     const ResidueEntry& residue = program.residueTable[static_cast<std::size_t>(i)];
-    if (tooLarge(residue.phiRadians)) return ResidueText(i) + ", phi: " + message;
-    if (tooLarge(residue.psiRadians)) return ResidueText(i) + ", psi: " + message;
+    if (TorsionTooLarge(residue.phiRadians)) return tooLargeText(i, true);
+    if (TorsionTooLarge(residue.psiRadians)) return tooLargeText(i, false);
   }
   return message;
 }
 
 std::string WriteErrorText(const RunTimeError& error) {
-  if (error.number == kOverflow && error.line == kCoordinateLine) {
+  if (error.number == errors::kOverflow && error.line == lines::kAtomCoordinates) {
     return "Overflow: a coordinate does not fit the PDB columns; write .cif";
   }
   return std::string(textio::MessageText(error.number));
@@ -134,7 +210,7 @@ struct HostFailure {
 // last buffer; the channel stays open.
 void WriteAndFlush(CoordinateFormat format) {
   WriteCoordinates(format);
-  textio::SetStatementLine(2650);
+  textio::SetStatementLine(lines::kCloseOutputFile);
   textio::FileChannel* channel = textio::FindChannel(kCoordinateFileNumber);
   if (channel != nullptr) textio::FlushChannel(*channel);
 }
@@ -197,6 +273,14 @@ void WriteOutput(const ModelJob& job) {
 
 }  // namespace
 
+int DirectoryRefusal(const std::string& directory) {
+  const platform::NodeInfo node = Files().KindOf(directory);
+  if (node.error != 0) return node.error;
+  if (node.kind == platform::NodeKind::kMissing) return ENOENT;
+  if (node.kind != platform::NodeKind::kDirectory) return ENOTDIR;
+  return Files().WriteAccess(directory);
+}
+
 std::string DistanceDigits(Real distance) {
   const textio::NumberText text = textio::FreeFormatReal(distance);
   std::string_view digits = text.View();
@@ -219,9 +303,13 @@ void RunStages(const ModelJob& job, JobReport& report) {
   const std::string outputName = NameOf(job.output, false);
 
   ModelReading reading;
+  Watch() = ItemWatch{};
+  Watch().strict = !job.lenient;
   try {
     textio::HandleChannelOptions options;
     options.lineFeedEndsLine = true;
+    options.tabSeparates = !job.lenient;
+    options.checkItem = SeeModelItem;
     if (job.model == "-") {
       options.closesHandle = false;
       textio::OpenChannelOnHandle(kModelFileNumber, ChannelMode::kInput, kStandardInput, options);
@@ -232,11 +320,29 @@ void RunStages(const ModelJob& job, JobReport& report) {
       return;
     }
     ReadModelItems(reading);
-    textio::SetStatementLine(660);
+    if (!job.lenient) {
+      if (Program().residueCount < 1) {
+        throw ItemRefused{lines::kResidueCount, std::to_string(Program().residueCount) +
+                                                    ": a model has at least 1 residue"};
+      }
+      const std::string after = ContentAfterItems(*textio::FindChannel(kModelFileNumber));
+      if (!after.empty()) {
+        ReportWrongMarkers(reading, modelName, report);
+        report.messages.push_back(modelName + ": after " + ResidueText(reading.residue) +
+                                  ": more rows than announced: " + after);
+        return;
+      }
+    }
+    textio::SetStatementLine(lines::kCloseModelFile);
     textio::CloseFile(kModelFileNumber);
   } catch (const RunTimeError& error) {
     ReportWrongMarkers(reading, modelName, report);
     report.messages.push_back(modelName + ": " + ReadErrorText(error, reading));
+    return;
+  } catch (const ItemRefused& refused) {
+    ReportWrongMarkers(reading, modelName, report);
+    report.messages.push_back(modelName + ": " +
+                              ItemErrorText(refused.line, refused.fault, reading));
     return;
   }
   ReportWrongMarkers(reading, modelName, report);
@@ -261,7 +367,8 @@ void RunStages(const ModelJob& job, JobReport& report) {
   }
 
   report.written = true;
-  report.resultLine = job.model + "\t" + DistanceDigits(distance);
+  report.distance = DistanceDigits(distance);
+  report.resultLine = ShownText(job.model) + "\t" + report.distance;
 }
 
 }  // namespace
@@ -272,7 +379,8 @@ JobReport RunModelJob(const ModelJob& job) {
   try {
     RunStages(job, report);
   } catch (const std::bad_alloc&) {
-    report.messages.push_back(NameOf(job.model, true) + ": " + std::string(textio::MessageText(7)));
+    report.messages.push_back(NameOf(job.model, true) + ": " +
+                              std::string(textio::MessageText(errors::kOutOfMemory)));
     report.written = false;
   }
   StartAfresh();

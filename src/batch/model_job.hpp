@@ -15,8 +15,11 @@ namespace pepchain::batch {
 
 // Where a run's lines go.
 struct JobReport {
-  // "-\t3.494035" for a model written, without the line end.
+  // "-\t3.494035" for a model written, without the line end; the model's
+  // name is shown escaped (shown_text.hpp).
   std::string resultLine;
+  // The distance of a model written: "3.494035".
+  std::string distance;
   // The lines on standard error, without "pepchain-batch: " and line end:
   // "helix.mod: residue 3 of 10, phi: Input past end of file". A warning
   // (a wrong marker) does not make the job fail.
@@ -29,6 +32,10 @@ struct JobReport {
 // other. Example: {"helix.mod", "helix.pdb"} writes helix.pdb and gives the
 // result line "helix.mod\t6.799784".
 JobReport RunModelJob(const ModelJob& job);
+
+// 0 when `directory` is a directory this process may create files in, else
+// the host's code (ENOENT, ENOTDIR, EACCES, ...).
+int DirectoryRefusal(const std::string& directory);
 
 // The digits pepchain prints for a distance, without the sign blank:
 // 3.494035 -> "3.494035", 0.5 -> ".5", 0 -> "0".

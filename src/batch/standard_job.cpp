@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "batch/output_file.hpp"
+#include "batch/shown_text.hpp"
 #include "platform/platform.hpp"
 #include "structure/builder.hpp"
 #include "structure/decimal_text.hpp"
@@ -27,8 +28,9 @@ constexpr std::size_t kWriteBlock = 1 << 20;
 // Atoms built at a time: many short models go to the builder together.
 constexpr std::size_t kAtomsPerBuild = 1 << 16;
 
+// A name as messages show it (shown_text.hpp).
 std::string NameOf(const std::string& operand, bool input) {
-  if (operand != "-") return operand;
+  if (operand != "-") return ShownText(operand);
   return input ? "standard input" : "standard output";
 }
 
@@ -119,8 +121,8 @@ void WriteFile(std::span<const ModelJob> jobs, const std::vector<ModelSet>& sets
 
   const std::size_t chunkModels = std::max<std::size_t>(1, kAtomsPerBuild / atoms);
   std::vector<Vec3> coordinates;
-  std::vector<std::string> lines;
-  lines.reserve(models);
+  std::vector<StandardFileReport::Result> results;
+  results.reserve(models);
   for (std::size_t s = 0; s < sets.size(); ++s) {
     const ModelSet& set = sets[s];
     const std::size_t setModels = static_cast<std::size_t>(set.Models());
@@ -135,9 +137,9 @@ void WriteFile(std::span<const ModelJob> jobs, const std::vector<ModelSet>& sets
       for (std::size_t m = 0; m < count; ++m) {
         const std::span<const Vec3> model = std::span(coordinates).subspan(m * atoms, atoms);
         writer.AppendModel(bytes, model);
-        std::string line = jobs[s].model;
-        if (set.hasModelColumn) line += ":" + set.names[first + m];
-        lines.push_back(line + "\t" + DistanceText(topology, model));
+        std::string name = jobs[s].model;
+        if (set.hasModelColumn) name += ":" + set.names[first + m];
+        results.push_back({std::move(name), DistanceText(topology, model)});
         // What goes to standard output or a device is held until the file
         // is complete, as it cannot be taken back.
         if (bytes.size() >= kWriteBlock && output.Replaces()) {
@@ -150,7 +152,7 @@ void WriteFile(std::span<const ModelJob> jobs, const std::vector<ModelSet>& sets
   writer.End(bytes);
   output.Write(bytes);
   output.Commit();
-  report.resultLines = std::move(lines);
+  report.results = std::move(results);
   report.written = true;
 }
 

@@ -14,9 +14,13 @@
 namespace pepchain::batch {
 
 struct StandardFileReport {
-  // One per model written, without the line end: "helix.mod\t6.800",
-  // "set.tsv:m7\t12.345" for a table's model m7.
-  std::vector<std::string> resultLines;
+  // One per model written: its name ("helix.mod", "set.tsv:m7" for a
+  // table's model m7) and distance ("6.800").
+  struct Result {
+    std::string model;
+    std::string distance;
+  };
+  std::vector<Result> results;
   // The lines on standard error, without "pepchain-batch: " and line end.
   std::vector<std::string> messages;
   bool written = false;

@@ -41,8 +41,8 @@ ChannelTarget& TheChannelTarget() {
 
 void SelectOutputChannel(int fileNumber) {
   FileChannel* channel = FindChannel(fileNumber);
-  if (channel == nullptr) RaiseError(52);
-  if (channel->mode != ChannelMode::kOutput) RaiseError(54);
+  if (channel == nullptr) RaiseError(errors::kBadFileNameOrNumber);
+  if (channel->mode != ChannelMode::kOutput) RaiseError(errors::kBadFileMode);
   if (channel->kind == ChannelKind::kScreen) {
     Statement().target = &Console();
     return;

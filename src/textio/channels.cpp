@@ -22,6 +22,8 @@
 namespace pepchain::textio {
 namespace {
 
+using namespace errors;
+
 platform::FileSystem& Files() {
   return *platform::Current().files;
 }
@@ -51,46 +53,49 @@ constexpr int kAnyOtherError = 0;
 
 constexpr HostErrorRow kHostErrors[] = {
     // A name of the path, or the file itself, is missing (missing directories
-    // are usually found while matching, before the open: 76).
-    {ENOENT, 53, 76, 75, 57, false},
-    {ENOTDIR, 76, 76, 75, 57, false},
-    {ELOOP, 76, 76, 75, 57, false},
+    // are usually found while matching, before the open: kPathNotFound).
+    {ENOENT, kFileNotFound, kPathNotFound, kPathFileAccessError, kDeviceIoError, false},
+    {ENOTDIR, kPathNotFound, kPathNotFound, kPathFileAccessError, kDeviceIoError, false},
+    {ELOOP, kPathNotFound, kPathNotFound, kPathFileAccessError, kDeviceIoError, false},
     // Access refused: a read-only file for output, a directory without write
     // permission for a new file, a directory named as a file.
-    {EACCES, 75, 75, 75, 57, false},
-    {EPERM, 75, 75, 75, 57, false},
-    {EISDIR, 75, 75, 75, 57, false},
+    {EACCES, kPathFileAccessError, kPathFileAccessError, kPathFileAccessError, kDeviceIoError,
+     false},
+    {EPERM, kPathFileAccessError, kPathFileAccessError, kPathFileAccessError, kDeviceIoError,
+     false},
+    {EISDIR, kPathFileAccessError, kPathFileAccessError, kPathFileAccessError, kDeviceIoError,
+     false},
     // A write-protected medium.
-    {EROFS, 70, 70, 70, 70, false},
+    {EROFS, kPermissionDenied, kPermissionDenied, kPermissionDenied, kPermissionDenied, false},
     // Sharing or lock conflicts: a program being run, a device held by
     // another, a mandatory lock.
-    {ETXTBSY, 70, 70, 70, 57, false},
-    {EBUSY, 70, 70, 70, 57, false},
-    {EAGAIN, 70, 70, 70, 57, false},
+    {ETXTBSY, kPermissionDenied, kPermissionDenied, kPermissionDenied, kDeviceIoError, false},
+    {EBUSY, kPermissionDenied, kPermissionDenied, kPermissionDenied, kDeviceIoError, false},
+    {EAGAIN, kPermissionDenied, kPermissionDenied, kPermissionDenied, kDeviceIoError, false},
     // No free handle.
-    {EMFILE, 53, 67, 75, 57, false},
-    {ENFILE, 53, 67, 75, 57, false},
+    {EMFILE, kFileNotFound, kTooManyFiles, kPathFileAccessError, kDeviceIoError, false},
+    {ENFILE, kFileNotFound, kTooManyFiles, kPathFileAccessError, kDeviceIoError, false},
     // No room: at an open for output the directory cannot take the new
     // entry; during a write-out the disk is full (a file-size limit counts
     // as a full disk).
-    {ENOSPC, 53, 67, 61, 57, true},
+    {ENOSPC, kFileNotFound, kTooManyFiles, kDiskFull, kDeviceIoError, true},
 #ifdef EDQUOT
-    {EDQUOT, 53, 67, 61, 57, true},
+    {EDQUOT, kFileNotFound, kTooManyFiles, kDiskFull, kDeviceIoError, true},
 #endif
-    {EFBIG, 53, 67, 61, 57, true},
+    {EFBIG, kFileNotFound, kTooManyFiles, kDiskFull, kDeviceIoError, true},
     // The medium or the device.
-    {EIO, 57, 57, 57, 57, false},
-    {ENXIO, 68, 68, 68, 68, false},
-    {ENODEV, 68, 68, 68, 68, false},
+    {EIO, kDeviceIoError, kDeviceIoError, kDeviceIoError, kDeviceIoError, false},
+    {ENXIO, kDeviceUnavailable, kDeviceUnavailable, kDeviceUnavailable, kDeviceUnavailable, false},
+    {ENODEV, kDeviceUnavailable, kDeviceUnavailable, kDeviceUnavailable, kDeviceUnavailable, false},
 #ifdef ENOMEDIUM
-    {ENOMEDIUM, 71, 71, 71, 71, false},
+    {ENOMEDIUM, kDiskNotReady, kDiskNotReady, kDiskNotReady, kDiskNotReady, false},
 #endif
 #ifdef EMEDIUMTYPE
-    {EMEDIUMTYPE, 72, 72, 72, 72, false},
+    {EMEDIUMTYPE, kDiskMediaError, kDiskMediaError, kDiskMediaError, kDiskMediaError, false},
 #endif
-    {ENOMEM, 7, 7, 75, 57, false},
+    {ENOMEM, kOutOfMemory, kOutOfMemory, kPathFileAccessError, kDeviceIoError, false},
     // Any other refusal.
-    {kAnyOtherError, 53, 67, 75, 57, false},
+    {kAnyOtherError, kFileNotFound, kTooManyFiles, kPathFileAccessError, kDeviceIoError, false},
 };
 
 const HostErrorRow& RowOf(int hostError) {
@@ -130,7 +135,7 @@ FileChannel& CreateChannel(int number, ChannelMode mode, ChannelKind kind, long 
     openChannels[number] = std::make_unique<FileChannel>();
   } catch (const std::bad_alloc&) {
     if (handle >= 0) Files().Close(handle);
-    RaiseError(7);
+    RaiseError(kOutOfMemory);
   }
   FileChannel& channel = *openChannels[number];
   channel.number = number;
@@ -244,27 +249,27 @@ void OpenDevice(const DeviceName& device, ChannelMode mode, int number) {
   const bool input = mode == ChannelMode::kInput;
   switch (device.device) {
     case NamedDevice::kKeyboard:
-      if (!input) RaiseError(54);
+      if (!input) RaiseError(kBadFileMode);
       CreateChannel(number, mode, ChannelKind::kKeyboard, -1);
       break;
     case NamedDevice::kScreen:
-      if (input) RaiseError(54);
+      if (input) RaiseError(kBadFileMode);
       CreateChannel(number, mode, ChannelKind::kScreen, -1).lineWidth = Screen::kWidth;
       break;
     case NamedDevice::kConsole:
-      if (input) RaiseError(54);
+      if (input) RaiseError(kBadFileMode);
       CreateChannel(number, mode, ChannelKind::kConsoleDevice, -1);
       break;
     case NamedDevice::kSerialPort:
       // Both modes are allowed. No port ever opens on this host, so none can
       // be open already under another number (55).
-      RaiseError(68);
+      RaiseError(kDeviceUnavailable);
     case NamedDevice::kPrinter:
-      if (input) RaiseError(54);
-      if (!PrinterOptionsAccepted(device.options)) RaiseError(64);
-      RaiseError(68);  // this host has no printer port to drive
+      if (input) RaiseError(kBadFileMode);
+      if (!PrinterOptionsAccepted(device.options)) RaiseError(kBadFileName);
+      RaiseError(kDeviceUnavailable);  // this host has no printer port to drive
     case NamedDevice::kPipe:
-      RaiseError(68);
+      RaiseError(kDeviceUnavailable);
   }
 }
 
@@ -305,14 +310,14 @@ HostPath Locate(const ResolvedName& name, ChannelMode mode) {
     if (node.error != 0) return {OpenError(node.error, mode), {}};
     path = std::move(candidate);
     if (!isFile) {
-      if (node.kind != platform::NodeKind::kDirectory) return {76, {}};
+      if (node.kind != platform::NodeKind::kDirectory) return {kPathNotFound, {}};
     } else if (node.kind == platform::NodeKind::kDirectory) {
-      return {75, {}};
+      return {kPathFileAccessError, {}};
     } else if (node.kind == platform::NodeKind::kMissing && mode == ChannelMode::kInput) {
-      return {53, {}};
+      return {kFileNotFound, {}};
     }
   }
-  if (name.namesDirectory) return {75, {}};  // an existing directory, not a file
+  if (name.namesDirectory) return {kPathFileAccessError, {}};  // an existing directory, not a file
   return {0, path};
 }
 
@@ -320,11 +325,11 @@ void OpenDiskFile(const ResolvedName& name, ChannelMode mode, int number) {
   if (mode == ChannelMode::kOutput) {
     for (const auto& other : openChannels) {
       if (other && other->kind == ChannelKind::kDiskFile && other->fullName == name.fullName) {
-        RaiseError(55);
+        RaiseError(kFileAlreadyOpen);
       }
     }
   }
-  if (name.drive != kCurrentDrive) RaiseError(68);
+  if (name.drive != kCurrentDrive) RaiseError(kDeviceUnavailable);
 
   const HostPath host = Locate(name, mode);
   if (host.error != 0) RaiseError(host.error);
@@ -340,7 +345,7 @@ void OpenDiskFile(const ResolvedName& name, ChannelMode mode, int number) {
     channel.fullName = name.fullName;
   } catch (const std::bad_alloc&) {
     ReleaseChannel(number);
-    RaiseError(7);
+    RaiseError(kOutOfMemory);
   }
   if (device) channel.bufferSize = 1;  // every byte passes straight through
   channel.truncatePending = !device && mode == ChannelMode::kOutput;
@@ -349,11 +354,11 @@ void OpenDiskFile(const ResolvedName& name, ChannelMode mode, int number) {
 }  // namespace
 
 void OpenFile(std::string_view modeText, int fileNumber, std::string_view name) {
-  if (modeText.empty()) RaiseError(54);
+  if (modeText.empty()) RaiseError(kBadFileMode);
   const char letter = FoldToUpper(modeText[0]);
-  if (letter != 'I' && letter != 'O') RaiseError(54);
+  if (letter != 'I' && letter != 'O') RaiseError(kBadFileMode);
   const ChannelMode mode = letter == 'I' ? ChannelMode::kInput : ChannelMode::kOutput;
-  if (name.empty()) RaiseError(52);
+  if (name.empty()) RaiseError(kBadFileNameOrNumber);
 
   const std::optional<DeviceName> device = ParseDeviceName(name);
   ResolvedName resolved;
@@ -361,8 +366,8 @@ void OpenFile(std::string_view modeText, int fileNumber, std::string_view name) 
     resolved = ResolveFileName(name, Files().WorkingDirectory());
     if (resolved.error != 0) RaiseError(resolved.error);
   }
-  if (fileNumber < 1 || fileNumber > kLastFileNumber) RaiseError(52);
-  if (openChannels[fileNumber]) RaiseError(55);
+  if (fileNumber < 1 || fileNumber > kLastFileNumber) RaiseError(kBadFileNameOrNumber);
+  if (openChannels[fileNumber]) RaiseError(kFileAlreadyOpen);
 
   if (device) {
     OpenDevice(*device, mode, fileNumber);
@@ -373,8 +378,8 @@ void OpenFile(std::string_view modeText, int fileNumber, std::string_view name) 
 
 void OpenChannelOnHandle(int fileNumber, ChannelMode mode, long handle,
                          const HandleChannelOptions& options) {
-  if (fileNumber < 1 || fileNumber > kLastFileNumber) RaiseError(52);
-  if (openChannels[fileNumber]) RaiseError(55);
+  if (fileNumber < 1 || fileNumber > kLastFileNumber) RaiseError(kBadFileNameOrNumber);
+  if (openChannels[fileNumber]) RaiseError(kFileAlreadyOpen);
   const bool device = Files().IsCharacterDevice(handle);
   FileChannel& channel = CreateChannel(
       fileNumber, mode, device ? ChannelKind::kCharacterDevice : ChannelKind::kDiskFile,
@@ -382,13 +387,15 @@ void OpenChannelOnHandle(int fileNumber, ChannelMode mode, long handle,
   channel.handle = handle;
   channel.closesHandle = options.closesHandle;
   channel.lineFeedEndsLine = options.lineFeedEndsLine;
+  channel.tabSeparates = options.tabSeparates;
+  channel.checkItem = options.checkItem;
   if (device) channel.bufferSize = 1;
 }
 
 int OpenInputOnHostPath(int fileNumber, const std::string& hostPath,
                         const HandleChannelOptions& options) {
-  if (fileNumber < 1 || fileNumber > kLastFileNumber) RaiseError(52);
-  if (openChannels[fileNumber]) RaiseError(55);
+  if (fileNumber < 1 || fileNumber > kLastFileNumber) RaiseError(kBadFileNameOrNumber);
+  if (openChannels[fileNumber]) RaiseError(kFileAlreadyOpen);
   const platform::HostResult opened = Files().OpenForReading(hostPath);
   if (opened.error != 0) return opened.error;
   HandleChannelOptions owned = options;
@@ -465,6 +472,7 @@ int PeekDataByte(FileChannel& channel) {
     return -1;
   }
   if (byte == '\n' && channel.lineFeedEndsLine && !channel.afterCarriageReturn) return '\r';
+  if (byte == '\t' && channel.tabSeparates) return ' ';
   return byte;
 }
 

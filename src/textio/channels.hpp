@@ -48,6 +48,11 @@ struct FileChannel {
   // return is given before it). afterCarriageReturn: the last byte taken was one.
   bool lineFeedEndsLine = false;
   bool afterCarriageReturn = false;
+  // A tab reads as a space, so that it separates items as a blank does.
+  bool tabSeparates = false;
+  // Called with every item read, before it is converted: its examined text
+  // and the length of its whole text. It may throw to refuse the item.
+  void (*checkItem)(std::string_view examined, std::uint64_t length) = nullptr;
 
   // Output.
   char outputBuffer[kBlockSize] = {};
@@ -76,6 +81,9 @@ void OpenFile(std::string_view modeText, int fileNumber, std::string_view name);
 struct HandleChannelOptions {
   bool closesHandle = true;       // false: the handle stays open (standard input, output)
   bool lineFeedEndsLine = false;  // input: "2\n3\n" reads as "2\r\n3\r\n"
+  bool tabSeparates = false;      // input: "1\t2" reads as "1 2"
+  // Input: sees every item before its conversion (FileChannel::checkItem).
+  void (*checkItem)(std::string_view examined, std::uint64_t length) = nullptr;
 };
 
 // Opens a channel under `fileNumber` on a handle the host has opened already

@@ -12,6 +12,7 @@
 #include "platform/platform.hpp"
 #include "textio/channels.hpp"
 #include "textio/errors.hpp"
+#include "textio/program_statements.hpp"
 #include "textio/statement.hpp"
 
 namespace pepchain::textio {
@@ -59,7 +60,7 @@ bool CloseAllReportingFailures(int line) {
       WriteReport(error.number, line);
       reported = true;
     } catch (const std::bad_alloc&) {
-      WriteReport(7, line);
+      WriteReport(errors::kOutOfMemory, line);
       reported = true;
     }
   }
@@ -87,7 +88,7 @@ void RunToAnEnding(void (*program)()) {
   } catch (const std::bad_alloc&) {
     // No memory for what the statement now running asked for, wherever in
     // the run: error 7 in that statement's line.
-    EndAfterError(7, StatementLine());
+    EndAfterError(errors::kOutOfMemory, StatementLine());
   } catch (const BreakEnding&) {
     AbandonStatement();
     Term().DiscardTypeAhead();
@@ -100,7 +101,7 @@ void RunToAnEnding(void (*program)()) {
 }  // namespace
 
 void EndProgram() {
-  SetStatementLine(300);
+  SetStatementLine(lines::kEnd);
   if (CloseAllReportingFailures(StatementLine())) ExitKeyWait();
   normalEndDone = true;
 }

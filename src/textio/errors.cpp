@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+#include "textio/number_text.hpp"
+#include "textio/program_statements.hpp"
+
 namespace pepchain::textio {
 namespace {
 
@@ -26,13 +29,13 @@ constexpr std::uint16_t FixedKey(FixedText t) {
 // like every number without a text.
 constexpr MessageEntry kMessageTable[] = {
     {ErrorKey(2), "Syntax error"},
-    {ErrorKey(5), "Illegal function call"},
-    {ErrorKey(6), "Overflow"},
-    {ErrorKey(7), "Out of memory"},
+    {ErrorKey(errors::kIllegalFunctionCall), "Illegal function call"},
+    {ErrorKey(errors::kOverflow), "Overflow"},
+    {ErrorKey(errors::kOutOfMemory), "Out of memory"},
     {ErrorKey(9), "Subscript out of range"},
     {ErrorKey(10), "Duplicate definition"},
     {ErrorKey(11), "Division by zero"},
-    {ErrorKey(13), "Type mismatch"},
+    {ErrorKey(errors::kTypeMismatch), "Type mismatch"},
     {ErrorKey(14), "Out of string space"},
     {ErrorKey(16), "String formula too complex"},
     {ErrorKey(24), "Device timeout"},
@@ -40,28 +43,28 @@ constexpr MessageEntry kMessageTable[] = {
     {ErrorKey(27), "Out of paper"},
     {ErrorKey(40), "Variable required"},
     {ErrorKey(51), "Internal error"},
-    {ErrorKey(52), "Bad file name or number"},
-    {ErrorKey(53), "File not found"},
-    {ErrorKey(54), "Bad file mode"},
-    {ErrorKey(55), "File already open"},
-    {ErrorKey(57), "Device I/O error"},
+    {ErrorKey(errors::kBadFileNameOrNumber), "Bad file name or number"},
+    {ErrorKey(errors::kFileNotFound), "File not found"},
+    {ErrorKey(errors::kBadFileMode), "Bad file mode"},
+    {ErrorKey(errors::kFileAlreadyOpen), "File already open"},
+    {ErrorKey(errors::kDeviceIoError), "Device I/O error"},
     {ErrorKey(58), "File already exists"},
     {ErrorKey(59), "Bad record length"},
-    {ErrorKey(61), "Disk full"},
-    {ErrorKey(62), "Input past end of file"},
+    {ErrorKey(errors::kDiskFull), "Disk full"},
+    {ErrorKey(errors::kInputPastEndOfFile), "Input past end of file"},
     {ErrorKey(63), "Bad record number"},
-    {ErrorKey(64), "Bad file name"},
-    {ErrorKey(67), "Too many files"},
-    {ErrorKey(68), "Device unavailable"},
+    {ErrorKey(errors::kBadFileName), "Bad file name"},
+    {ErrorKey(errors::kTooManyFiles), "Too many files"},
+    {ErrorKey(errors::kDeviceUnavailable), "Device unavailable"},
     {ErrorKey(69), "Communication-buffer overflow"},
-    {ErrorKey(70), "Permission denied"},
-    {ErrorKey(71), "Disk not ready"},
-    {ErrorKey(72), "Disk-media error"},
+    {ErrorKey(errors::kPermissionDenied), "Permission denied"},
+    {ErrorKey(errors::kDiskNotReady), "Disk not ready"},
+    {ErrorKey(errors::kDiskMediaError), "Disk-media error"},
     {ErrorKey(73), "Advanced feature unavailable"},
     {ErrorKey(74), "Rename across disks"},
-    {ErrorKey(75), "Path/File access error"},
-    {ErrorKey(76), "Path not found"},
-    {ErrorKey(255), "Unprintable error"},
+    {ErrorKey(errors::kPathFileAccessError), "Path/File access error"},
+    {ErrorKey(errors::kPathNotFound), "Path not found"},
+    {ErrorKey(errors::kUnprintableError), "Unprintable error"},
     {FixedKey(FixedText::kIn), " in "},
     {FixedKey(FixedText::kLine), "line "},
     {FixedKey(FixedText::kOf), " of "},
@@ -87,9 +90,23 @@ struct LineOffset {
   std::uint16_t offset;
 };
 constexpr LineOffset kLineOffsets[] = {
-    {300, 0x0031},  {605, 0x00B2},  {620, 0x00D7},  {630, 0x00F6},  {635, 0x0118},  {638, 0x013A},
-    {645, 0x0171},  {650, 0x01A2},  {652, 0x01D3},  {660, 0x0202},  {2115, 0x0374}, {2610, 0x05E9},
-    {2615, 0x060E}, {2635, 0x0676}, {2638, 0x06C4}, {2645, 0x06F1}, {2650, 0x071A},
+    {lines::kEnd, 0x0031},
+    {lines::kModelFilePrompt, 0x00B2},
+    {lines::kOpenModelFile, 0x00D7},
+    {lines::kFirstMarker, 0x00F6},
+    {lines::kResidueCount, 0x0118},
+    {lines::kSecondMarker, 0x013A},
+    {lines::kResidueLabel, 0x0171},
+    {lines::kPhi, 0x01A2},
+    {lines::kPsi, 0x01D3},
+    {lines::kCloseModelFile, 0x0202},
+    {lines::kStepRotation, 0x0374},
+    {lines::kOutputFilePrompt, 0x05E9},
+    {lines::kOpenOutputFile, 0x060E},
+    {lines::kAtomLabel, 0x0676},
+    {lines::kAtomCoordinates, 0x06C4},
+    {lines::kRecordEnd, 0x06F1},
+    {lines::kCloseOutputFile, 0x071A},
 };
 
 int currentLine = 0;
@@ -112,7 +129,7 @@ void RaiseError(int number) {
 std::string_view MessageText(int number) {
   std::string_view text;
   if (number >= 0 && number <= 255) text = Lookup(ErrorKey(number));
-  return text.empty() ? Lookup(ErrorKey(255)) : text;
+  return text.empty() ? Lookup(ErrorKey(errors::kUnprintableError)) : text;
 }
 
 std::string_view TextOf(FixedText text) {
@@ -156,12 +173,9 @@ std::string AddressOfLine(int line) {
 ReportText ErrorReportText(int number, int line) {
   ReportText report;
   char digitBuffer[12];
-  char* digitsStart = digitBuffer + sizeof digitBuffer;
-  unsigned magnitude = line < 0 ? 0u - static_cast<unsigned>(line) : static_cast<unsigned>(line);
-  do {
-    *--digitsStart = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  const unsigned magnitude =
+      line < 0 ? 0u - static_cast<unsigned>(line) : static_cast<unsigned>(line);
+  char* digitsStart = PutIntegerDigitsBefore(digitBuffer + sizeof digitBuffer, magnitude);
   if (line < 0) *--digitsStart = '-';
   const std::string_view digits(
       digitsStart, static_cast<std::size_t>(digitBuffer + sizeof digitBuffer - digitsStart));

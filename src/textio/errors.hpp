@@ -1,10 +1,10 @@
-// Run-time errors: one numbered error type, one function that raises it, one
-// table of message texts, and the line numbers that tie the program's
-// statements to its error reports.
+// Run-time errors: one numbered error type, one function that raises it, the
+// numbers of the errors raised here, one table of message texts, and the
+// report that ties an error to the line of its statement.
 //
 // Every statement of the program names its numbered source line before it
-// runs (SetStatementLine); an error raised during the statement carries that
-// line to the report.
+// runs (SetStatementLine, with the names of program_statements.hpp); an error
+// raised during the statement carries that line to the report.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,31 @@
 #include <string_view>
 
 namespace pepchain::textio {
+
+// The numbers of the run-time errors this system raises, each named once;
+// their texts are in errors.cpp's table.
+namespace errors {
+inline constexpr int kIllegalFunctionCall = 5;
+inline constexpr int kOverflow = 6;
+inline constexpr int kOutOfMemory = 7;
+inline constexpr int kTypeMismatch = 13;
+inline constexpr int kBadFileNameOrNumber = 52;
+inline constexpr int kFileNotFound = 53;
+inline constexpr int kBadFileMode = 54;
+inline constexpr int kFileAlreadyOpen = 55;
+inline constexpr int kDeviceIoError = 57;
+inline constexpr int kDiskFull = 61;
+inline constexpr int kInputPastEndOfFile = 62;
+inline constexpr int kBadFileName = 64;
+inline constexpr int kTooManyFiles = 67;
+inline constexpr int kDeviceUnavailable = 68;
+inline constexpr int kPermissionDenied = 70;
+inline constexpr int kDiskNotReady = 71;
+inline constexpr int kDiskMediaError = 72;
+inline constexpr int kPathFileAccessError = 75;
+inline constexpr int kPathNotFound = 76;
+inline constexpr int kUnprintableError = 255;
+}  // namespace errors
 
 // Thrown by RaiseError and caught only by the endings (and by prompted input,
 // for conversion errors). `number` is the error's number, `line` the number
@@ -21,7 +46,7 @@ struct RunTimeError {
   int line;
 };
 
-// The line of the statement now running: 605, 620, 2115, ...
+// The line of the statement now running: lines::kModelFilePrompt (605), ...
 void SetStatementLine(int line);
 int StatementLine();
 

@@ -33,10 +33,10 @@
 namespace pepchain::textio {
 namespace {
 
-constexpr int kBadFileNameOrNumber = 52;
-constexpr int kInputPastEndOfFile = 62;
-constexpr int kOverflow = 6;
-constexpr int kTypeMismatch = 13;
+using errors::kBadFileNameOrNumber;
+using errors::kInputPastEndOfFile;
+using errors::kOverflow;
+using errors::kTypeMismatch;
 
 // ----- Reading the item text -----
 
@@ -503,6 +503,7 @@ template <typename Variable>
   ChannelByteSource source(channel);
   ExaminedText text;
   ReadItemInto(source, text);
+  if (channel.checkItem != nullptr) channel.checkItem(text.Kept(), text.length());
   return ConvertNumber<Variable>(text.Kept());
 }
 
@@ -515,10 +516,12 @@ Variable ReadStatementNumber() {
   if (channel.kind == ChannelKind::kDiskFile && channel.readPosition == channel.inputCount) {
     PeekDataByte(channel);  // refills the buffer, or meets the end of the data
   }
-  // A channel whose lone line feeds end lines hands out bytes that differ
-  // from its buffer's, so it is read byte by byte.
+  // A channel whose lone line feeds end lines or whose tabs separate hands
+  // out bytes that differ from its buffer's, and one whose items are checked
+  // needs each item's text: those are read byte by byte.
   const bool inBlock = channel.kind == ChannelKind::kDiskFile && channel.dataLeft &&
-                       !channel.lineFeedEndsLine && channel.readPosition < channel.inputCount;
+                       !channel.lineFeedEndsLine && !channel.tabSeparates &&
+                       channel.checkItem == nullptr && channel.readPosition < channel.inputCount;
   if (inBlock) {
     const std::string_view block(channel.inputBuffer + channel.readPosition,
                                  channel.inputCount - channel.readPosition);

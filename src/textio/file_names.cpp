@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "textio/errors.hpp"
+
 namespace pepchain::textio {
 namespace {
 
@@ -180,7 +182,8 @@ ResolvedName ResolveFileName(std::string_view name,
     i = 2;
   }
   if (i == name.size() || !IsSeparator(name[i])) {
-    if (resolved.drive != kCurrentDrive || !workingDirectory) return Bad(68);
+    if (resolved.drive != kCurrentDrive || !workingDirectory)
+      return Bad(errors::kDeviceUnavailable);
     resolved.components = HostComponents(*workingDirectory);
   }
 
@@ -189,26 +192,26 @@ ResolvedName ResolveFileName(std::string_view name,
   bool wildcard = false;
   for (; i < name.size(); ++i) {
     const char c = name[i];
-    if (IsForbidden(static_cast<unsigned char>(c))) return Bad(64);
+    if (IsForbidden(static_cast<unsigned char>(c))) return Bad(errors::kBadFileName);
     if (IsSeparator(c)) {
-      if (!Append(component, resolved.components)) return Bad(64);
+      if (!Append(component, resolved.components)) return Bad(errors::kBadFileName);
       component = ComponentShaper();
       wildcard = false;
       continue;
     }
     if (c == '*' || c == '?') wildcard = true;
-    if (!component.Add(c)) return Bad(64);
+    if (!component.Add(c)) return Bad(errors::kBadFileName);
   }
   resolved.namesDirectory = component.IsEmpty() || component.IsDot() || component.IsDotDot();
-  if (!Append(component, resolved.components)) return Bad(64);
+  if (!Append(component, resolved.components)) return Bad(errors::kBadFileName);
 
   resolved.fullName = {resolved.drive, ':', '\\'};
   for (std::size_t k = 0; k < resolved.components.size(); ++k) {
     if (k > 0) resolved.fullName += '\\';
     resolved.fullName += FoldToUpper(resolved.components[k]);
   }
-  if (resolved.fullName.size() > kLongestFullName) return Bad(64);
-  if (wildcard) return Bad(64);
+  if (resolved.fullName.size() > kLongestFullName) return Bad(errors::kBadFileName);
+  if (wildcard) return Bad(errors::kBadFileName);
   return resolved;
 }
 

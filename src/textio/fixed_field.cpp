@@ -30,8 +30,8 @@
 namespace pepchain::textio {
 namespace {
 
-constexpr int kIllegalFunctionCall = 5;
-constexpr int kTypeMismatch = 13;
+using errors::kIllegalFunctionCall;
+using errors::kTypeMismatch;
 
 // A numeric field may take at most this many positions, point and decimals
 // included.

@@ -22,7 +22,7 @@
 
 #include "textio/number_text.hpp"
 #include "textio/output_target.hpp"
-#include "textio/print.hpp"
+#include "textio/print_value.hpp"
 
 namespace pepchain::textio {
 

@@ -343,7 +343,7 @@ std::string EditLine() {
     const std::string line(editor.Buffer().Text());
     if (!console.OnScreen()) console.WriteString(line);
     if (outcome == EditOutcome::kBreak) EndOnBreak();
-    if (outcome == EditOutcome::kEndOfInput) RaiseError(62);
+    if (outcome == EditOutcome::kEndOfInput) RaiseError(errors::kInputPastEndOfFile);
     return line;
   }
 }
