@@ -38,11 +38,15 @@ SHORT = 12
 LONG = 8191
 
 # A coordinate of three decimals is within 0.0005 A of the atom on each axis,
-# so within 0.00087 A in space. A bond of two such atoms is then within
-# 0.0017 A; an angle at atoms 1.2 to 1.5 A apart within about 0.08 degree;
-# a torsion, whose outer atoms move across the planes through the middle
-# bond, within about 0.13 degree. The bounds (A, degrees):
-GEOMETRY_BOUNDS = {"bond": 0.002, "angle": 0.1, "torsion": 0.15}
+# so within e = 0.00087 A in space. To first order a measured value is off by
+# at most e times the sum, over its atoms, of the length of its gradient with
+# respect to that atom: for the standard glycine backbone (bonds 1.23 to
+# 1.51 A, angles 113 to 122 degrees) that is 2e = 0.0017 A for a bond, at
+# most 0.146 degree for an angle (O=C-N, the shortest arms) and at most 0.238
+# degree for a torsion (omega; phi 0.232, psi 0.218), whatever the torsions.
+# The bounds (A, degrees), which a chain built in single precision and moved
+# at every step leaves far behind at 8191 residues:
+GEOMETRY_BOUNDS = {"bond": 0.002, "angle": 0.15, "torsion": 0.24}
 
 # The standard preset for glycine (Engh & Huber, International Tables for
 # Crystallography Vol. F, 2001), and the carboxyl terminus's C-OXT and
