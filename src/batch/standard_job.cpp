@@ -35,7 +35,7 @@ std::string NameOf(const std::string& operand, bool input) {
 }
 
 // The distance from the first N to the last residue's O, with three decimals
-// as the file's coordinates have them: "6.800".
+// as the file's coordinates have them: "7.102".
 std::string DistanceText(const Topology& topology, std::span<const Vec3> model) {
   const Vec3& first = model[structure::kAtomN];
   const Vec3& last =

@@ -15,7 +15,7 @@ namespace pepchain::batch {
 
 struct StandardFileReport {
   // One per model written: its name ("helix.mod", "set.tsv:m7" for a
-  // table's model m7) and distance ("6.800").
+  // table's model m7) and distance ("7.102").
   struct Result {
     std::string model;
     std::string distance;
