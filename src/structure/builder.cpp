@@ -84,8 +84,8 @@ builder_kernel::ChainWork ChainOf(const Topology& topology, GeometryPreset prese
 }
 
 // Below this many models a thread costs more than it saves (starting one
-// takes some tens of microseconds; a model of 18 residues a fraction of one).
-constexpr std::size_t kModelsPerThread = 2048;
+// takes some tens of microseconds; a model of 18 residues under one).
+constexpr std::size_t kModelsPerThread = 512;
 
 int ThreadsFor(int requested, std::size_t models) {
   const int usable = platform::UsableProcessors();

@@ -1,6 +1,8 @@
 // The builder's AVX2 kernel: four lanes. This file alone is compiled for
 // AVX2 (without FMA) and runs only where the processor has it. Why it gives
 // the same bits as the others: the top of builder_kernel.hpp.
+#include <immintrin.h>
+
 #include "structure/builder_kernel.hpp"
 
 namespace pepchain::structure::builder_kernel {
@@ -24,9 +26,9 @@ struct Avx2 {
   static Q Broadcast(double d) { return Q{} + d; }
   static Q Unit(int c) { return Q{c == 0 ? 1.0 : 0.0, c == 1 ? 1.0 : 0.0, c == 2 ? 1.0 : 0.0, 0}; }
   static void StoreFlipped(Q q, Vec3& to) {
-    const Bits sign = {1ull << 63, 1ull << 63, 0, 0};
-    const Q flipped = FromBits(ToBits(q) ^ sign);
-    __builtin_memcpy(static_cast<void*>(&to), &flipped, sizeof to);
+    const __m256d flipped = _mm256_xor_pd(q, _mm256_setr_pd(-0.0, -0.0, 0.0, 0.0));
+    _mm_storeu_pd(&to.x, _mm256_castpd256_pd128(flipped));
+    _mm_store_sd(&to.z, _mm256_extractf128_pd(flipped, 1));
   }
 };
 
