@@ -30,7 +30,7 @@ namespace {
 
 constexpr int kLongChain = 8191;
 constexpr int kShortChain = 18;
-constexpr int kManyChains = 1 << 16;
+constexpr int kManyChains = 10000;
 
 struct KernelEntry {
   BuilderKernel kernel;

@@ -20,6 +20,14 @@ struct Avx2 {
   static void Store(double* p, V v) { __builtin_memcpy(p, &v, sizeof v); }
   static Bits ToBits(V v) { return reinterpret_cast<Bits>(v); }
   static V FromBits(Bits b) { return reinterpret_cast<V>(b); }
+  static bool AllEqual(V v, double x) {
+    return _mm256_movemask_pd(_mm256_cmp_pd(v, _mm256_set1_pd(x), _CMP_EQ_OQ)) == 0xF;
+  }
+  static bool AllWithin(V v, double r) {
+    const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(v, _mm256_set1_pd(-r), _CMP_GE_OQ),
+                                         _mm256_cmp_pd(v, _mm256_set1_pd(r), _CMP_LE_OQ));
+    return _mm256_movemask_pd(inside) == 0xF;
+  }
 
   // Columns of 4: rows 0, 1, 2 and a spare lane.
   using Q = V;

@@ -20,6 +20,13 @@ struct Avx512 {
   static void Store(double* p, V v) { __builtin_memcpy(p, &v, sizeof v); }
   static Bits ToBits(V v) { return reinterpret_cast<Bits>(v); }
   static V FromBits(Bits b) { return reinterpret_cast<V>(b); }
+  static bool AllEqual(V v, double x) {
+    return _mm512_cmp_pd_mask(v, _mm512_set1_pd(x), _CMP_EQ_OQ) == 0xFF;
+  }
+  static bool AllWithin(V v, double r) {
+    return (_mm512_cmp_pd_mask(v, _mm512_set1_pd(-r), _CMP_GE_OQ) &
+            _mm512_cmp_pd_mask(v, _mm512_set1_pd(r), _CMP_LE_OQ)) == 0xFF;
+  }
 
   // Columns of 4: rows 0, 1, 2 and a spare lane.
   using Q = double __attribute__((vector_size(32)));
