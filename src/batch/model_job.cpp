@@ -291,18 +291,36 @@ std::string DistanceDigits(Real distance) {
 namespace {
 
 void ReportWrongMarkers(const ModelReading& reading, const std::string& modelName,
-                        JobReport& report) {
+                        std::vector<std::string>& messages) {
   for (const int position : reading.wrongMarkers) {
-    report.messages.push_back(modelName + ": " + (position == 1 ? "first" : "second") +
-                              " marker: WRONG FILE");
+    messages.push_back(modelName + ": " + (position == 1 ? "first" : "second") +
+                       " marker: WRONG FILE");
   }
 }
 
 void RunStages(const ModelJob& job, JobReport& report) {
-  const std::string modelName = NameOf(job.model, true);
-  const std::string outputName = NameOf(job.output, false);
+  if (!ReadModelStage(job, report.messages)) return;
 
+  Real distance = 0;
+  if (!BuildChainStage(NameOf(job.model, true), report.messages, distance)) return;
+  if (!WriteOutputStage(job, report.messages)) return;
+
+  report.written = true;
+  report.distance = DistanceDigits(distance);
+  report.resultLine = ShownText(job.model) + "\t" + report.distance;
+}
+
+}  // namespace
+
+void StartModelAfresh() {
+  StartAfresh();
+}
+
+bool ReadModelStage(const ModelJob& job, std::vector<std::string>& messages,
+                    std::vector<Real>* torsionDegrees) {
+  const std::string modelName = NameOf(job.model, true);
   ModelReading reading;
+  reading.torsionDegrees = torsionDegrees;
   Watch() = ItemWatch{};
   Watch().strict = !job.lenient;
   try {
@@ -316,8 +334,8 @@ void RunStages(const ModelJob& job, JobReport& report) {
     } else if (const int refused =
                    textio::OpenInputOnHostPath(kModelFileNumber, job.model, options);
                refused != 0) {
-      report.messages.push_back(modelName + ": " + platform::HostErrorText(refused));
-      return;
+      messages.push_back(modelName + ": " + platform::HostErrorText(refused));
+      return false;
     }
     ReadModelItems(reading);
     if (!job.lenient) {
@@ -327,51 +345,52 @@ void RunStages(const ModelJob& job, JobReport& report) {
       }
       const std::string after = ContentAfterItems(*textio::FindChannel(kModelFileNumber));
       if (!after.empty()) {
-        ReportWrongMarkers(reading, modelName, report);
-        report.messages.push_back(modelName + ": after " + ResidueText(reading.residue) +
-                                  ": more rows than announced: " + after);
-        return;
+        ReportWrongMarkers(reading, modelName, messages);
+        messages.push_back(modelName + ": after " + ResidueText(reading.residue) +
+                           ": more rows than announced: " + after);
+        return false;
       }
     }
     textio::SetStatementLine(lines::kCloseModelFile);
     textio::CloseFile(kModelFileNumber);
   } catch (const RunTimeError& error) {
-    ReportWrongMarkers(reading, modelName, report);
-    report.messages.push_back(modelName + ": " + ReadErrorText(error, reading));
-    return;
+    ReportWrongMarkers(reading, modelName, messages);
+    messages.push_back(modelName + ": " + ReadErrorText(error, reading));
+    return false;
   } catch (const ItemRefused& refused) {
-    ReportWrongMarkers(reading, modelName, report);
-    report.messages.push_back(modelName + ": " +
-                              ItemErrorText(refused.line, refused.fault, reading));
-    return;
+    ReportWrongMarkers(reading, modelName, messages);
+    messages.push_back(modelName + ": " + ItemErrorText(refused.line, refused.fault, reading));
+    return false;
   }
-  ReportWrongMarkers(reading, modelName, report);
+  ReportWrongMarkers(reading, modelName, messages);
+  return true;
+}
 
-  Real distance = 0;
+bool BuildChainStage(const std::string& modelName, std::vector<std::string>& messages,
+                     Real& distance) {
   try {
     PlaceChain();
     distance = EndToEndDistance();
   } catch (const RunTimeError& error) {
-    report.messages.push_back(modelName + ": " + BuildErrorText(error));
-    return;
+    messages.push_back(modelName + ": " + BuildErrorText(error));
+    return false;
   }
+  return true;
+}
 
+bool WriteOutputStage(const ModelJob& job, std::vector<std::string>& messages) {
+  const std::string outputName = NameOf(job.output, false);
   try {
     WriteOutput(job);
   } catch (const RunTimeError& error) {
-    report.messages.push_back(outputName + ": " + WriteErrorText(error));
-    return;
+    messages.push_back(outputName + ": " + WriteErrorText(error));
+    return false;
   } catch (const HostFailure& failure) {
-    report.messages.push_back(outputName + ": " + platform::HostErrorText(failure.error));
-    return;
+    messages.push_back(outputName + ": " + platform::HostErrorText(failure.error));
+    return false;
   }
-
-  report.written = true;
-  report.distance = DistanceDigits(distance);
-  report.resultLine = ShownText(job.model) + "\t" + report.distance;
+  return true;
 }
-
-}  // namespace
 
 JobReport RunModelJob(const ModelJob& job) {
   JobReport report;
