@@ -145,7 +145,7 @@ class Chains:
                                  f"{self.models}; write chains[i] one by one")
             _pepchain.write_classic(path, self.coordinates[0], self.residues)
             return
-        _pepchain.write_standard(path, list(self.sequence), self.oxt, self.coordinates)
+        _pepchain.write_standard(path, self.sequence, self.oxt, self.coordinates)
 
     def to_gemmi(self):
         """The chain as a gemmi.Structure (one gemmi.Model per model, chain A)."""

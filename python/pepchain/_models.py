@@ -25,27 +25,49 @@ class Model(NamedTuple):
     chi: Optional[np.ndarray] = None
 
 
-def read_model(path, lenient=False):
-    """Reads a model file: the classic format (markers, residue count, one
-    "label, phi, psi" record per residue) or the table format (a first line
-    naming its columns, phi and psi among them).
+def read_model(path, classic=False, lenient=False):
+    """Reads a model file, as pepchain-batch reads it.
 
-    The numbers are read as pepchain-batch reads them: in a classic model
-    each is the program's single-precision value, so that a build with
-    arithmetic="classic" gives the program's atom table bit for bit. A wrong
-    marker in a classic model is a warning (UserWarning), as in
-    pepchain-batch; a file that cannot be read is a ValueError with
-    pepchain-batch's message ("m.mod: residue 3 of 10, phi: Input past end
-    of file"), an OSError when it cannot be opened.
+    Two formats are read: the table format (a first line naming its
+    columns, phi and psi among them; residue, omega, model and chi1..chi4
+    optional) and the classic format (markers, residue count, one "label,
+    phi, psi" record per residue).
 
-    pepchain-batch reads classic models strictly: an item that is no number
-    as a whole, a count below 1 or rows beyond the count refuse the model.
-    lenient=True reads as pepchain itself does (as pepchain-batch --lenient).
+    By default, each number is the double nearest to its text, as
+    pepchain-batch's standard mode reads it; a table gives omega (180 where
+    it is absent) and the sequence, and chi when it has chi columns; a table
+    with a model column gives 2-D (models, residues) arrays, one row per
+    model in the file's order.
+
+    classic=True reads a classic model with the classic program's own
+    reader (as pepchain-batch --classic): each number is the program's
+    single-precision value, so that ``pepchain.build(*model,
+    arithmetic="classic")`` gives pepchain's atom table bit for bit. It is
+    strict as pepchain-batch is (an item that is no number as a whole, a
+    count below 1 or rows beyond the count refuse the model); lenient=True
+    reads as pepchain itself does (pepchain-batch --classic --lenient).
+
+    Warnings of the reading (a wrong marker) are UserWarnings. A file that
+    does not read is a ValueError with pepchain-batch's message
+    ("m.tsv: row 4, column 3 (psi): not a number: -5x7"); one that cannot
+    be opened, its OSError.
     """
     path = os.fspath(path)
-    with open(path, "rb"):
-        pass  # a file that cannot be opened raises its own OSError here
-    phi, psi, read_warnings = _pepchain.read_classic_model(path, bool(lenient))
-    for message in read_warnings:
-        warnings.warn(message, UserWarning, stacklevel=2)
-    return Model(phi, psi)
+    if classic:
+        with open(path, "rb"):
+            pass  # a file that cannot be opened raises its own OSError here
+        phi, psi, read_warnings = _pepchain.read_classic_model(path, bool(lenient))
+        for message in read_warnings:
+            warnings.warn(message, UserWarning, stacklevel=2)
+        return Model(phi, psi)
+    if lenient:
+        raise ValueError("lenient: goes with classic=True (the classic program's reader)")
+    read = _pepchain.read_standard_model(path)
+    for message in read["warnings"]:
+        warnings.warn(f"{path}: {message}", UserWarning, stacklevel=2)
+    if not read["table"]:
+        return Model(read["phi"][0], read["psi"][0])
+    if read["model_column"]:
+        return Model(read["phi"], read["psi"], read["omega"], read["sequence"], read["chi"])
+    chi = None if read["chi"] is None else read["chi"][0]
+    return Model(read["phi"][0], read["psi"][0], read["omega"][0], read["sequence"], chi)

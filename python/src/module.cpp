@@ -13,6 +13,7 @@ PYBIND11_MODULE(_pepchain, module) {
   // system, as in pepchain-batch; there is no terminal.
   pepchain::platform::Install(nullptr, &pepchain::platform::HostFileSystem());
   pepchain::python::BindClassic(module);
+  pepchain::python::BindFiles(module);
   pepchain::python::BindStandard(module);
   pepchain::python::BindTorsions(module);
 }

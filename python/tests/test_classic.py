@@ -13,7 +13,7 @@ ACCEPTANCE_MODELS = sorted(path.stem for path in ACCEPTANCE.glob("*.mod"))
 
 @pytest.mark.parametrize("name", ACCEPTANCE_MODELS)
 def test_acceptance_models_give_pepchains_records(name, tmp_path):
-    model = pepchain.read_model(ACCEPTANCE / f"{name}.mod")
+    model = pepchain.read_model(ACCEPTANCE / f"{name}.mod", classic=True)
     chain = pepchain.build(*model, arithmetic="classic")
     chain.write(tmp_path / "out.pdb", classic=True)
     assert (tmp_path / "out.pdb").read_bytes() == (ACCEPTANCE / f"{name}.pdb").read_bytes()
@@ -33,7 +33,7 @@ def test_random_models_match_pepchain_bit_for_bit(pepchain_binary, tmp_path, rng
         extension = "cif" if case % 7 == 0 else "pdb"
         expected = run_pepchain(pepchain_binary, workdir, "model.mod", f"out.{extension}")
 
-        chain = pepchain.build(*pepchain.read_model(workdir / "model.mod"),
+        chain = pepchain.build(*pepchain.read_model(workdir / "model.mod", classic=True),
                                arithmetic="classic")
         written = workdir / f"python.{extension}"
         chain.write(written, classic=True)
@@ -142,22 +142,22 @@ def test_read_model_reports_as_pepchain_batch(tmp_path):
     short = tmp_path / "short.mod"
     short.write_bytes(b"2\r\n3\r\n3\r\n1,-57,-47\r\n2,-57\r\n")
     with pytest.raises(ValueError) as raised:
-        pepchain.read_model(short)
+        pepchain.read_model(short, classic=True)
     assert str(raised.value) == f"{short}: residue 2 of 3, psi: Input past end of file"
 
     marked = tmp_path / "marked.mod"
     marked.write_bytes(b"7\n1\n3\n1,10,20\n")
     with pytest.warns(UserWarning, match="first marker: WRONG FILE"):
-        model = pepchain.read_model(marked)
+        model = pepchain.read_model(marked, classic=True)
     assert model.phi.tolist() == [10.0] and model.psi.tolist() == [20.0]
 
     with pytest.raises(FileNotFoundError):
-        pepchain.read_model(tmp_path / "absent.mod")
+        pepchain.read_model(tmp_path / "absent.mod", classic=True)
 
 
 def test_read_model_gives_the_programs_single_precision_values(tmp_path):
     path = tmp_path / "m.mod"
     path.write_bytes(b"2\r\n1\r\n3\r\n1,0.1,-57.3\r\n")
-    model = pepchain.read_model(path)
+    model = pepchain.read_model(path, classic=True)
     assert model.phi[0] == float(np.float32(0.1)) and model.psi[0] == float(np.float32(-57.3))
     assert model.omega is None and model.sequence is None and model.chi is None
