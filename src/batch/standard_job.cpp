@@ -14,6 +14,7 @@
 #include "structure/mmcif_writer.hpp"
 #include "structure/model_reader.hpp"
 #include "structure/pdb_writer.hpp"
+#include "structure/side_chains.hpp"
 
 namespace pepchain::batch {
 namespace {
@@ -75,7 +76,11 @@ bool ReadInputs(std::span<const ModelJob> jobs, std::vector<ModelSet>& sets,
     const std::string name = NameOf(job.model, true);
     try {
       sets.push_back(structure::ReadModels(ReadWholeInput(job.model), name));
-      for (const std::string& warning : sets.back().warnings)
+      ModelSet& set = sets.back();
+      const Topology topology = structure::MakeTopology(set.sequence, false);
+      for (std::string& warning : structure::ProlineRingWarnings(topology, set.phi, set.Models()))
+        set.warnings.push_back(std::move(warning));
+      for (const std::string& warning : set.warnings)
         report.messages.push_back(name + ": " + warning);
     } catch (const OutputFailure& failure) {
       report.messages.push_back(name + ": " + platform::HostErrorText(failure.error));
@@ -119,6 +124,7 @@ void WriteFile(std::span<const ModelJob> jobs, const std::vector<ModelSet>& sets
   bytes.reserve(kWriteBlock + kWriteBlock / 4);
   writer.Begin(bytes);
 
+  const bool hasSideChains = atoms != 4 * residues + (topology.hasOxt ? 1 : 0);
   const std::size_t chunkModels = std::max<std::size_t>(1, kAtomsPerBuild / atoms);
   std::vector<Vec3> coordinates;
   std::vector<StandardFileReport::Result> results;
@@ -134,6 +140,13 @@ void WriteFile(std::span<const ModelJob> jobs, const std::vector<ModelSet>& sets
                                               std::span(set.psi).subspan(from, size),
                                               std::span(set.omega).subspan(from, size)};
       structure::BuildBackbones(topology, torsions, command.geometry, coordinates, 0);
+      if (hasSideChains) {
+        // The reader has refused every chi that a residue does not have.
+        const std::span<const double> chi = set.chi.empty()
+                                                ? std::span<const double>()
+                                                : std::span(set.chi).subspan(from * 4, size * 4);
+        structure::PlaceSideChains(topology, chi, static_cast<int>(count), coordinates);
+      }
       for (std::size_t m = 0; m < count; ++m) {
         const std::span<const Vec3> model = std::span(coordinates).subspan(m * atoms, atoms);
         writer.AppendModel(bytes, model);
