@@ -15,26 +15,31 @@ def batch_file(batch_binary, workdir, arguments):
     assert done.returncode == 0, done.stderr
 
 
-def table_text(rng, models, residues, cis=False):
-    lines = ["model\tresidue\tphi\tpsi\tomega"]
+def table_text(rng, models, residues, cis=False, sequence=None):
+    lines = ["model\tresidue\tphi\tpsi\tomega\tchi1"]
     for m in range(models):
         for r in range(residues):
             omega = 0.0 if cis and r == residues // 2 else 180.0
-            lines.append(f"m{m}\tGLY\t{rng.uniform(-180, 180):.4f}\t"
-                         f"{rng.uniform(-180, 180):.4f}\t{omega}")
+            code = sequence[r] if sequence else "GLY"
+            chi1 = f"{rng.uniform(-180, 180):.2f}" if code not in ("G", "A", "GLY") and r % 2 else ""
+            lines.append(f"m{m}\t{code}\t{rng.uniform(-180, 180):.4f}\t"
+                         f"{rng.uniform(-180, 180):.4f}\t{omega}\t{chi1}")
     return "\n".join(lines) + "\n"
 
 
+@pytest.mark.filterwarnings("ignore:.*its ring is strained")
 @pytest.mark.parametrize("extension", ["pdb", "cif"])
 @pytest.mark.parametrize("model, options", [
     ("helix", []), ("strand", []), ("long40", ["--no-oxt"]), ("one", ["--geometry", "classic"]),
-    ("table", []), ("table-cis", ["--no-oxt"]),
+    ("table", []), ("table-cis", ["--no-oxt"]), ("table-twenty", []),
 ])
 def test_written_files_are_pepchain_batchs(batch_binary, tmp_path, rng, model, options,
                                            extension):
     if model.startswith("table"):
         source = tmp_path / f"{model}.tsv"
-        source.write_text(table_text(rng, 7, 12, cis=model.endswith("cis")))
+        sequence = "ACDEFGHIKLMNPQRSTVWY" if model.endswith("twenty") else None
+        source.write_text(table_text(rng, 7, 20 if sequence else 12, cis=model.endswith("cis"),
+                                     sequence=sequence))
     else:
         source = ACCEPTANCE / f"{model}.mod"
     batch_file(batch_binary, tmp_path, [*options, "-o", f"batch.{extension}", str(source)])
