@@ -2,6 +2,7 @@
 // pipelines. Names are host paths, model lines may end in LF, the output
 // appears whole or not at all, and the exit status tells success from
 // failure. There are no prompts and no terminal modes.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +21,10 @@ using namespace pepchain;
 constexpr int kAllWritten = 0;
 constexpr int kModelFailed = 1;
 constexpr int kUsageError = 2;
+
+// --sync: the outputs put on the disk together, with one wait for the
+// directory.
+constexpr std::size_t kSyncGroup = 64;
 
 void PutLine(std::FILE* stream, const std::string& line) {
   std::fputs(line.c_str(), stream);
@@ -77,12 +82,16 @@ int UsageFailure(const std::string& line) {
 
 int main(int argc, char** argv) {
   platform::OpenClosedStandardDescriptors("pepchain-batch");
+  // Before any file is made: a signal that ends the run removes the
+  // temporary files first.
+  platform::InstallTemporaryFileCleanup();
+  platform::PausePoint("started");
   // A closed pipe or a file-size limit is a failed write, reported and
   // cleaned up, not the end of the process.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   // No terminal: nothing here reads keys or draws on the screen.
-  platform::Install(nullptr, &platform::HostFileSystem());
+  batch::InstallHostFileSystem();
 
   const batch::BatchCommand command =
       batch::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -101,23 +110,39 @@ int main(int argc, char** argv) {
   if (!command.directory.empty()) {
     // One usage error for a directory that cannot take the outputs, not one
     // failure per model.
-    if (const int refused = batch::DirectoryRefusal(command.directory); refused != 0) {
+    if (const std::string refused = batch::DirectoryRefusal(command.directory); !refused.empty()) {
       return UsageFailure("cannot write into '" + batch::ShownText(command.directory) +
-                          "': " + platform::HostErrorText(refused));
+                          "': " + refused);
     }
   }
 
   int status = kAllWritten;
   ResultLines results(command.nullLines);
-  for (const batch::ModelJob& job : command.jobs) {
-    const batch::JobReport report = batch::RunModelJob(job);
-    for (const std::string& message : report.messages)
-      PutLine(stderr, "pepchain-batch: " + message);
-    if (report.written) {
-      // Each line as its model is done, in order with the messages.
-      results.Put(job, report);
-    } else {
-      status = kModelFailed;
+  // Without --sync each model's lines go out as it is done; with it, a group
+  // of models is written, put on the disk together, and then reported.
+  const std::size_t groupSize = command.sync ? kSyncGroup : 1;
+  std::vector<batch::JobReport> reports;
+  reports.reserve(groupSize);
+  for (std::size_t first = 0; first < command.jobs.size(); first += groupSize) {
+    const std::size_t end = std::min(command.jobs.size(), first + groupSize);
+    reports.clear();
+    for (std::size_t i = first; i < end; ++i) {
+      reports.push_back(batch::RunModelJob(command.jobs[i], command.sync));
+    }
+    if (command.sync) {
+      std::vector<batch::JobReport*> group;
+      for (batch::JobReport& report : reports) group.push_back(&report);
+      batch::CommitOutputs(group);
+    }
+    for (std::size_t i = first; i < end; ++i) {
+      const batch::JobReport& report = reports[i - first];
+      for (const std::string& message : report.messages)
+        PutLine(stderr, "pepchain-batch: " + message);
+      if (report.written) {
+        results.Put(command.jobs[i], report);
+      } else {
+        status = kModelFailed;
+      }
     }
   }
   if (!results.AllWritten()) status = kModelFailed;

@@ -12,6 +12,7 @@
 #include "backbone/program_data.hpp"
 #include "batch/model_items.hpp"
 #include "batch/shown_text.hpp"
+#include "batch/write_errors.hpp"
 #include "platform/platform.hpp"
 #include "textio/channels.hpp"
 #include "textio/errors.hpp"
@@ -34,6 +35,9 @@ namespace lines = textio::lines;
 platform::FileSystem& Files() {
   return *platform::Current().files;
 }
+
+// The host's file system as InstallHostFileSystem installed it, or nullptr.
+WriteErrorRecorder* recorder = nullptr;
 
 std::string NameOf(const std::string& operand, bool input) {
   if (operand != "-") return ShownText(operand);
@@ -193,14 +197,6 @@ std::string WriteErrorText(const RunTimeError& error) {
   return std::string(textio::MessageText(error.number));
 }
 
-// The directory that holds `path`: "out/a.pdb" -> "out", "a.pdb" -> ".", "/a" -> "/".
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // A failure said by the host: its own text for its code.
 struct HostFailure {
   int error;
@@ -221,9 +217,44 @@ void OpenOutputOnHandle(long handle, bool closesHandle) {
   textio::OpenChannelOnHandle(kCoordinateFileNumber, ChannelMode::kOutput, handle, options);
 }
 
-// Writes the coordinates to the output of `job`. Throws RunTimeError for the
-// writer's errors and HostFailure for the host's.
-void WriteOutput(const ModelJob& job) {
+// The refusal of a link under the rule for links in shared directories.
+std::string RefusedLinkText(const std::string& link) {
+  return "not following the symbolic link '" + ShownText(link) +
+         "': it is in a sticky world-writable directory and owned by neither you nor the "
+         "directory's owner";
+}
+
+// A failure with a text of its own: "cannot create a file in the directory ...".
+struct OutputFailure {
+  std::string text;
+};
+
+// The place of an output, its directory handle closed when it goes.
+class HeldPlace {
+ public:
+  explicit HeldPlace(platform::OutputPlace place) : place_(std::move(place)) {}
+  ~HeldPlace() {
+    if (place_.directory >= 0) Files().Close(place_.directory);
+  }
+  HeldPlace(const HeldPlace&) = delete;
+  HeldPlace& operator=(const HeldPlace&) = delete;
+  const platform::OutputPlace& get() const { return place_; }
+  platform::OutputPlace Release() {
+    platform::OutputPlace place = std::move(place_);
+    place_.directory = -1;
+    return place;
+  }
+
+ private:
+  platform::OutputPlace place_;
+};
+
+// Writes the coordinates to the output of `job`: a device or a pipe as it
+// is, a file through a temporary file beside it that is renamed over it
+// (after --sync's flush, when `report.pending` is left for CommitOutputs).
+// Throws RunTimeError for the writer's errors, HostFailure and OutputFailure
+// for the host's.
+void WriteOutput(const ModelJob& job, bool sync, JobReport& report) {
   if (job.output == "-") {
     OpenOutputOnHandle(kStandardOutput, false);
     WriteAndFlush(job.format);
@@ -232,13 +263,15 @@ void WriteOutput(const ModelJob& job) {
   }
 
   // A symbolic link stays: the file it leads to is the one replaced.
-  const std::string target = Files().LinkTarget(job.output);
-  const platform::NodeInfo node = Files().KindOf(target);
-  if (node.kind == platform::NodeKind::kDirectory) throw HostFailure{EISDIR};
-  if (node.kind == platform::NodeKind::kCharacterDevice ||
-      node.kind == platform::NodeKind::kOther) {
+  HeldPlace held(Files().FindOutputPlace(job.output, false));
+  const platform::OutputPlace& place = held.get();
+  if (!place.refusedLink.empty()) throw OutputFailure{RefusedLinkText(place.refusedLink)};
+  if (place.error != 0) throw HostFailure{place.error};
+  if (place.kind == platform::NodeKind::kDirectory) throw HostFailure{EISDIR};
+  if (place.kind == platform::NodeKind::kCharacterDevice ||
+      place.kind == platform::NodeKind::kOther) {
     // A device or a pipe is written as it is: there is no file to replace.
-    const platform::HostResult opened = Files().OpenForWriting(target);
+    const platform::HostResult opened = Files().OpenPlaceForWriting(place);
     if (opened.error != 0) throw HostFailure{opened.error};
     OpenOutputOnHandle(opened.value, true);
     WriteAndFlush(job.format);
@@ -247,38 +280,122 @@ void WriteOutput(const ModelJob& job) {
   }
   // An existing file that this user may not write is kept, as an open for
   // writing would keep it.
-  if (node.kind == platform::NodeKind::kFile) {
-    if (const int refused = Files().WriteAccess(target); refused != 0) {
+  if (place.kind == platform::NodeKind::kFile) {
+    if (const int refused = Files().PlaceWriteAccess(place); refused != 0) {
       throw HostFailure{refused};
     }
   }
 
   std::string temporary;
-  const platform::HostResult created = Files().CreateTemporaryFile(DirectoryOf(target), temporary);
-  if (created.error != 0) throw HostFailure{created.error};
+  const platform::HostResult created = Files().CreateTemporaryBeside(place, temporary);
+  platform::PausePoint("temporary file registered");
+  if (created.error != 0) {
+    throw OutputFailure{"cannot create a file in the directory '" +
+                        ShownText(place.shownDirectory) +
+                        "': " + platform::HostErrorText(created.error)};
+  }
+  const long handle = created.value;
   try {
-    OpenOutputOnHandle(created.value, true);
+    OpenOutputOnHandle(handle, false);
     WriteAndFlush(job.format);
-    if (const int failed = Files().SyncFile(created.value); failed != 0) throw HostFailure{failed};
     textio::CloseFile(kCoordinateFileNumber);
-    if (const int failed = Files().Rename(temporary, target); failed != 0) {
+    platform::PausePoint("coordinates written");
+    if (const int failed = Files().SetReplacementAttributes(place, handle); failed != 0) {
+      throw HostFailure{failed};
+    }
+    if (sync) {
+      report.pending = PendingOutput{held.Release(), temporary, handle};
+      return;
+    }
+    if (const int failed = Files().Close(handle); failed != 0) {
+      Files().RemoveBesidePlace(place, temporary);
       throw HostFailure{failed};
     }
   } catch (...) {
-    StartAfresh();  // closes the temporary file before it goes
-    Files().RemoveFile(temporary);
+    StartAfresh();  // releases the channel; the handle is this function's
+    Files().Close(handle);
+    Files().RemoveBesidePlace(place, temporary);
     throw;
   }
+  if (const int failed = Files().RenameOverPlace(place, temporary); failed != 0) {
+    Files().RemoveBesidePlace(place, temporary);
+    throw HostFailure{failed};
+  }
+  platform::PausePoint("renamed");
 }
 
 }  // namespace
 
-int DirectoryRefusal(const std::string& directory) {
-  const platform::NodeInfo node = Files().KindOf(directory);
-  if (node.error != 0) return node.error;
-  if (node.kind == platform::NodeKind::kMissing) return ENOENT;
-  if (node.kind != platform::NodeKind::kDirectory) return ENOTDIR;
-  return Files().WriteAccess(directory);
+void InstallHostFileSystem() {
+  static WriteErrorRecorder files(platform::HostFileSystem());
+  recorder = &files;
+  platform::Install(nullptr, &files);
+}
+
+std::string DirectoryRefusal(const std::string& directory) {
+  const HeldPlace held(Files().FindOutputPlace(directory, true));
+  const platform::OutputPlace& place = held.get();
+  if (!place.refusedLink.empty()) return RefusedLinkText(place.refusedLink);
+  if (place.error != 0) return platform::HostErrorText(place.error);
+  const int refused = Files().PlaceWriteAccess(place);
+  return refused == 0 ? std::string() : platform::HostErrorText(refused);
+}
+
+void CommitOutputs(const std::vector<JobReport*>& group) {
+  std::vector<JobReport*> pending;
+  for (JobReport* report : group) {
+    if (report->pending) pending.push_back(report);
+  }
+  auto fail = [](JobReport& report, int error) {
+    PendingOutput& output = *report.pending;
+    Files().RemoveBesidePlace(output.place, output.temporaryName);
+    report.messages.push_back(report.shownOutput + ": " + platform::HostErrorText(error));
+    report.written = false;
+  };
+  // The data of every file on its way to the disk at once, then each waited for.
+  for (JobReport* report : pending) Files().StartWritingToDisk(report->pending->handle);
+  for (JobReport* report : pending) {
+    const int synced = Files().SyncFile(report->pending->handle);
+    const int closed = Files().Close(report->pending->handle);
+    report->pending->handle = -1;
+    if (synced != 0 || closed != 0) fail(*report, synced != 0 ? synced : closed);
+  }
+  platform::PausePoint("outputs on disk");
+  for (JobReport* report : pending) {
+    if (!report->written) continue;
+    if (const int failed =
+            Files().RenameOverPlace(report->pending->place, report->pending->temporaryName);
+        failed != 0) {
+      fail(*report, failed);
+    }
+  }
+  platform::PausePoint("outputs renamed");
+  // Each directory once, after all its renames.
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    const platform::OutputPlace& place = pending[i]->pending->place;
+    bool seen = false;
+    for (std::size_t j = 0; j < i && !seen; ++j) {
+      const platform::OutputPlace& earlier = pending[j]->pending->place;
+      seen = earlier.directoryDevice == place.directoryDevice &&
+             earlier.directoryInode == place.directoryInode;
+    }
+    if (seen) continue;
+    if (const int failed = Files().SyncPlaceDirectory(place); failed != 0) {
+      for (JobReport* report : pending) {
+        const platform::OutputPlace& other = report->pending->place;
+        if (report->written && other.directoryDevice == place.directoryDevice &&
+            other.directoryInode == place.directoryInode) {
+          report->messages.push_back(report->shownOutput + ": written, but not known to be on " +
+                                     "the disk: " + platform::HostErrorText(failed));
+          report->written = false;
+        }
+      }
+    }
+  }
+  for (JobReport* report : pending) {
+    Files().Close(report->pending->place.directory);
+    report->pending.reset();
+  }
 }
 
 std::string DistanceDigits(Real distance) {
@@ -298,7 +415,7 @@ void ReportWrongMarkers(const ModelReading& reading, const std::string& modelNam
   }
 }
 
-void RunStages(const ModelJob& job, JobReport& report) {
+void RunStages(const ModelJob& job, bool sync, JobReport& report) {
   const std::string modelName = NameOf(job.model, true);
   const std::string outputName = NameOf(job.output, false);
 
@@ -349,20 +466,31 @@ void RunStages(const ModelJob& job, JobReport& report) {
 
   Real distance = 0;
   try {
+    platform::PausePoint("model read");
     PlaceChain();
     distance = EndToEndDistance();
+    platform::PausePoint("chain built");
   } catch (const RunTimeError& error) {
     report.messages.push_back(modelName + ": " + BuildErrorText(error));
     return;
   }
 
+  report.shownOutput = outputName;
+  if (recorder != nullptr) recorder->Forget();
   try {
-    WriteOutput(job);
+    WriteOutput(job, sync, report);
   } catch (const RunTimeError& error) {
-    report.messages.push_back(outputName + ": " + WriteErrorText(error));
+    const int hostError = recorder != nullptr ? recorder->LastWriteError() : 0;
+    report.messages.push_back(outputName + ": " +
+                              (hostError != 0 && error.number != errors::kOverflow
+                                   ? platform::HostErrorText(hostError)
+                                   : WriteErrorText(error)));
     return;
   } catch (const HostFailure& failure) {
     report.messages.push_back(outputName + ": " + platform::HostErrorText(failure.error));
+    return;
+  } catch (const OutputFailure& failure) {
+    report.messages.push_back(outputName + ": " + failure.text);
     return;
   }
 
@@ -373,11 +501,11 @@ void RunStages(const ModelJob& job, JobReport& report) {
 
 }  // namespace
 
-JobReport RunModelJob(const ModelJob& job) {
+JobReport RunModelJob(const ModelJob& job, bool sync) {
   JobReport report;
   StartAfresh();
   try {
-    RunStages(job, report);
+    RunStages(job, sync, report);
   } catch (const std::bad_alloc&) {
     report.messages.push_back(NameOf(job.model, true) + ": " +
                               std::string(textio::MessageText(errors::kOutOfMemory)));

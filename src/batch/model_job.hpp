@@ -5,13 +5,23 @@
 // OUTPUT; after a failure the temporary file is removed and OUTPUT is as it was.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "batch/command_line.hpp"
+#include "platform/file_system.hpp"
 #include "textio/arithmetic.hpp"
 
 namespace pepchain::batch {
+
+// An output written whole to its temporary file, which waits to be put on
+// the disk and renamed over OUTPUT with the others of its group (--sync).
+struct PendingOutput {
+  platform::OutputPlace place;  // its directory stays open until the commit
+  std::string temporaryName;
+  long handle = -1;  // the temporary file, open
+};
 
 // Where a run's lines go.
 struct JobReport {
@@ -25,17 +35,33 @@ struct JobReport {
   // (a wrong marker) does not make the job fail.
   std::vector<std::string> messages;
   bool written = false;
+  // OUTPUT as messages name it ("out/a.pdb", "standard output").
+  std::string shownOutput;
+  // With --sync: the output that CommitOutputs finishes.
+  std::optional<PendingOutput> pending;
 };
 
 // Runs one model. The program's data, channels and statement state start
 // afresh, so jobs run one after the other in one process do not see each
 // other. Example: {"helix.mod", "helix.pdb"} writes helix.pdb and gives the
 // result line "helix.mod\t6.799784".
-JobReport RunModelJob(const ModelJob& job);
+// With `sync`, an output file is left pending for CommitOutputs; otherwise
+// it is renamed over OUTPUT at once, without waiting for the disk.
+JobReport RunModelJob(const ModelJob& job, bool sync = false);
 
-// 0 when `directory` is a directory this process may create files in, else
-// the host's code (ENOENT, ENOTDIR, EACCES, ...).
-int DirectoryRefusal(const std::string& directory);
+// Finishes the pending outputs of a group of jobs together: starts every
+// file's data on its way to the disk, waits for each, renames each over its
+// OUTPUT, then puts each directory on the disk once. A job whose output
+// cannot be finished gets its message and is no longer written.
+void CommitOutputs(const std::vector<JobReport*>& group);
+
+// Installs the host's file system for the jobs, keeping the host's reason
+// for a failed write so that messages say it.
+void InstallHostFileSystem();
+
+// "" when `directory` is a directory this process may create files in,
+// else why not ("No such file or directory", "Not a directory", ...).
+std::string DirectoryRefusal(const std::string& directory);
 
 // The digits pepchain prints for a distance, without the sign blank:
 // 3.494035 -> "3.494035", 0.5 -> ".5", 0 -> "0".
