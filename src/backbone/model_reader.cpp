@@ -79,8 +79,10 @@ void ReadModelItems(ModelReading& reading) {
     Real torsion = 0;
     ReadItem(lines::kPhi, torsion);
     residue.phiRadians = DegreesToRadians(torsion, program.constants.pi);
+    if (reading.torsionDegrees != nullptr) reading.torsionDegrees->push_back(torsion);
     ReadItem(lines::kPsi, torsion);
     residue.psiRadians = DegreesToRadians(torsion, program.constants.pi);
+    if (reading.torsionDegrees != nullptr) reading.torsionDegrees->push_back(torsion);
   }
 }
 

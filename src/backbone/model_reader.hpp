@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backbone/program_data.hpp"
+#include "textio/arithmetic.hpp"
 
 namespace pepchain {
 
@@ -24,6 +25,9 @@ struct ModelReading {
   std::vector<int> wrongMarkers;
   // The residue whose record is being read: 1 to residueCount, 0 before.
   int residue = 0;
+  // When set, receives each residue's phi and psi in degrees, as read (the
+  // Reals before their conversion to radians), two per residue.
+  std::vector<Real>* torsionDegrees = nullptr;
 };
 
 // Reads the items of the model file open for input on kModelFileNumber into

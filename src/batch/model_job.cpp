@@ -251,10 +251,10 @@ class HeldPlace {
 
 // Writes the coordinates to the output of `job`: a device or a pipe as it
 // is, a file through a temporary file beside it that is renamed over it
-// (after --sync's flush, when `report.pending` is left for CommitOutputs).
+// (after --sync's flush, when `pending` is given and left for CommitOutputs).
 // Throws RunTimeError for the writer's errors, HostFailure and OutputFailure
 // for the host's.
-void WriteOutput(const ModelJob& job, bool sync, JobReport& report) {
+void WriteOutput(const ModelJob& job, std::optional<PendingOutput>* pending) {
   if (job.output == "-") {
     OpenOutputOnHandle(kStandardOutput, false);
     WriteAndFlush(job.format);
@@ -303,8 +303,8 @@ void WriteOutput(const ModelJob& job, bool sync, JobReport& report) {
     if (const int failed = Files().SetReplacementAttributes(place, handle); failed != 0) {
       throw HostFailure{failed};
     }
-    if (sync) {
-      report.pending = PendingOutput{held.Release(), temporary, handle};
+    if (pending != nullptr) {
+      *pending = PendingOutput{held.Release(), temporary, handle};
       return;
     }
     if (const int failed = Files().Close(handle); failed != 0) {
@@ -408,18 +408,39 @@ std::string DistanceDigits(Real distance) {
 namespace {
 
 void ReportWrongMarkers(const ModelReading& reading, const std::string& modelName,
-                        JobReport& report) {
+                        std::vector<std::string>& messages) {
   for (const int position : reading.wrongMarkers) {
-    report.messages.push_back(modelName + ": " + (position == 1 ? "first" : "second") +
-                              " marker: WRONG FILE");
+    messages.push_back(modelName + ": " + (position == 1 ? "first" : "second") +
+                       " marker: WRONG FILE");
   }
 }
 
 void RunStages(const ModelJob& job, bool sync, JobReport& report) {
-  const std::string modelName = NameOf(job.model, true);
-  const std::string outputName = NameOf(job.output, false);
+  if (!ReadModelStage(job, report.messages)) return;
+  platform::PausePoint("model read");
 
+  Real distance = 0;
+  if (!BuildChainStage(NameOf(job.model, true), report.messages, distance)) return;
+  platform::PausePoint("chain built");
+  report.shownOutput = NameOf(job.output, false);
+  if (!WriteOutputStage(job, report.messages, sync ? &report.pending : nullptr)) return;
+
+  report.written = true;
+  report.distance = DistanceDigits(distance);
+  report.resultLine = ShownText(job.model) + "\t" + report.distance;
+}
+
+}  // namespace
+
+void StartModelAfresh() {
+  StartAfresh();
+}
+
+bool ReadModelStage(const ModelJob& job, std::vector<std::string>& messages,
+                    std::vector<Real>* torsionDegrees) {
+  const std::string modelName = NameOf(job.model, true);
   ModelReading reading;
+  reading.torsionDegrees = torsionDegrees;
   Watch() = ItemWatch{};
   Watch().strict = !job.lenient;
   try {
@@ -433,8 +454,8 @@ void RunStages(const ModelJob& job, bool sync, JobReport& report) {
     } else if (const int refused =
                    textio::OpenInputOnHostPath(kModelFileNumber, job.model, options);
                refused != 0) {
-      report.messages.push_back(modelName + ": " + platform::HostErrorText(refused));
-      return;
+      messages.push_back(modelName + ": " + platform::HostErrorText(refused));
+      return false;
     }
     ReadModelItems(reading);
     if (!job.lenient) {
@@ -444,62 +465,63 @@ void RunStages(const ModelJob& job, bool sync, JobReport& report) {
       }
       const std::string after = ContentAfterItems(*textio::FindChannel(kModelFileNumber));
       if (!after.empty()) {
-        ReportWrongMarkers(reading, modelName, report);
-        report.messages.push_back(modelName + ": after " + ResidueText(reading.residue) +
-                                  ": more rows than announced: " + after);
-        return;
+        ReportWrongMarkers(reading, modelName, messages);
+        messages.push_back(modelName + ": after " + ResidueText(reading.residue) +
+                           ": more rows than announced: " + after);
+        return false;
       }
     }
     textio::SetStatementLine(lines::kCloseModelFile);
     textio::CloseFile(kModelFileNumber);
   } catch (const RunTimeError& error) {
-    ReportWrongMarkers(reading, modelName, report);
-    report.messages.push_back(modelName + ": " + ReadErrorText(error, reading));
-    return;
+    ReportWrongMarkers(reading, modelName, messages);
+    messages.push_back(modelName + ": " + ReadErrorText(error, reading));
+    return false;
   } catch (const ItemRefused& refused) {
-    ReportWrongMarkers(reading, modelName, report);
-    report.messages.push_back(modelName + ": " +
-                              ItemErrorText(refused.line, refused.fault, reading));
-    return;
+    ReportWrongMarkers(reading, modelName, messages);
+    messages.push_back(modelName + ": " + ItemErrorText(refused.line, refused.fault, reading));
+    return false;
   }
-  ReportWrongMarkers(reading, modelName, report);
-
-  Real distance = 0;
-  try {
-    platform::PausePoint("model read");
-    PlaceChain();
-    distance = EndToEndDistance();
-    platform::PausePoint("chain built");
-  } catch (const RunTimeError& error) {
-    report.messages.push_back(modelName + ": " + BuildErrorText(error));
-    return;
-  }
-
-  report.shownOutput = outputName;
-  if (recorder != nullptr) recorder->Forget();
-  try {
-    WriteOutput(job, sync, report);
-  } catch (const RunTimeError& error) {
-    const int hostError = recorder != nullptr ? recorder->LastWriteError() : 0;
-    report.messages.push_back(outputName + ": " +
-                              (hostError != 0 && error.number != errors::kOverflow
-                                   ? platform::HostErrorText(hostError)
-                                   : WriteErrorText(error)));
-    return;
-  } catch (const HostFailure& failure) {
-    report.messages.push_back(outputName + ": " + platform::HostErrorText(failure.error));
-    return;
-  } catch (const OutputFailure& failure) {
-    report.messages.push_back(outputName + ": " + failure.text);
-    return;
-  }
-
-  report.written = true;
-  report.distance = DistanceDigits(distance);
-  report.resultLine = ShownText(job.model) + "\t" + report.distance;
+  ReportWrongMarkers(reading, modelName, messages);
+  return true;
 }
 
-}  // namespace
+bool BuildChainStage(const std::string& modelName, std::vector<std::string>& messages,
+                     Real& distance) {
+  try {
+    PlaceChain();
+    distance = EndToEndDistance();
+  } catch (const RunTimeError& error) {
+    messages.push_back(modelName + ": " + BuildErrorText(error));
+    return false;
+  }
+  return true;
+}
+
+bool WriteOutputStage(const ModelJob& job, std::vector<std::string>& messages,
+                      std::optional<PendingOutput>* pending) {
+  const std::string outputName = NameOf(job.output, false);
+  if (recorder != nullptr) recorder->Forget();
+  try {
+    WriteOutput(job, pending);
+  } catch (const RunTimeError& error) {
+    // The host's reason for a refused write rather than the old program's
+    // number for it; a coordinate beyond the columns is the writer's own.
+    const int hostError = recorder != nullptr ? recorder->LastWriteError() : 0;
+    messages.push_back(outputName + ": " +
+                       (hostError != 0 && error.number != errors::kOverflow
+                            ? platform::HostErrorText(hostError)
+                            : WriteErrorText(error)));
+    return false;
+  } catch (const HostFailure& failure) {
+    messages.push_back(outputName + ": " + platform::HostErrorText(failure.error));
+    return false;
+  } catch (const OutputFailure& failure) {
+    messages.push_back(outputName + ": " + failure.text);
+    return false;
+  }
+  return true;
+}
 
 JobReport RunModelJob(const ModelJob& job, bool sync) {
   JobReport report;

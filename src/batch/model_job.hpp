@@ -59,6 +59,33 @@ void CommitOutputs(const std::vector<JobReport*>& group);
 // for a failed write so that messages say it.
 void InstallHostFileSystem();
 
+// The stages of RunModelJob, for front ends that run them apart (the Python
+// module builds from arrays between them). They work on the program's data
+// and channels, which are one per process: callers that run on several
+// threads hold one lock around a whole sequence of stages.
+//
+// Channels, statement and program data as at the start of a run.
+void StartModelAfresh();
+// Reads the model file job.model ("-": standard input) into the residue
+// table, strictly unless job.lenient. Appends the warnings and, on failure,
+// the error to `messages` ("helix.mod: residue 3 of 10, phi: Input past end
+// of file"); returns whether the model was read. `torsionDegrees`, when set,
+// receives each residue's phi and psi in degrees as read.
+bool ReadModelStage(const ModelJob& job, std::vector<std::string>& messages,
+                    std::vector<Real>* torsionDegrees = nullptr);
+// Builds the chain of the residue table into the atom table and gives its
+// end-to-end distance. Appends the error to `messages` on failure, after
+// `modelName` ("helix.mod: residue 2 of 3, psi: Illegal function call");
+// returns whether the chain was built.
+bool BuildChainStage(const std::string& modelName, std::vector<std::string>& messages,
+                     Real& distance);
+// Writes the atom table to job.output in job.format, whole or not at all.
+// Appends the error to `messages` on failure ("out.pdb: Overflow: ...");
+// returns whether the file was written. With `pending`, a file output is
+// left there for CommitOutputs instead of being renamed over OUTPUT.
+bool WriteOutputStage(const ModelJob& job, std::vector<std::string>& messages,
+                      std::optional<PendingOutput>* pending = nullptr);
+
 // "" when `directory` is a directory this process may create files in,
 // else why not ("No such file or directory", "Not a directory", ...).
 std::string DirectoryRefusal(const std::string& directory);

@@ -34,4 +34,33 @@ void BuildBackbones(const Topology& topology, const TorsionArrays& torsions, Geo
 void BuildBackbone(const Topology& topology, std::span<const ResidueTorsions> torsions,
                    GeometryPreset preset, std::span<Vec3> coordinates);
 
+// What the caller guarantees, for both: every angle finite (an angle that is
+// not gives coordinates that are not, and nothing worse); the spans' sizes as
+// said above (a size that does not fit throws std::invalid_argument, before
+// anything is written). Any finite angle is taken, reduced exactly to one
+// turn. The coordinates depend on the inputs alone: not on the kernel, the
+// thread count, the machine, nor on the other models built in the same call.
+
+// The builder's kernels, one per instruction set. A kernel the processor
+// lacks gives the best one it has below it; kAuto the best of all.
+enum class BuilderKernel { kAuto, kScalar, kSse2, kAvx2, kAvx512 };
+
+// Whether this processor runs the kernel's code (kAuto, kScalar and kSse2
+// always), and the kernel a request runs: kAuto -> kAvx512 on a processor
+// with AVX-512F.
+bool BuilderKernelAvailable(BuilderKernel kernel);
+BuilderKernel ChosenBuilderKernel(BuilderKernel requested);
+
+struct BuildOptions {
+  BuilderKernel kernel = BuilderKernel::kAuto;
+  int threads = 1;  // at most; 0: every processor the process may run on
+};
+
+// BuildBackbones and BuildBackbone with a kernel chosen (tests and
+// benchmarks force each one so).
+void BuildBackbones(const Topology& topology, const TorsionArrays& torsions, GeometryPreset preset,
+                    std::span<Vec3> coordinates, const BuildOptions& options);
+void BuildBackbone(const Topology& topology, std::span<const ResidueTorsions> torsions,
+                   GeometryPreset preset, std::span<Vec3> coordinates, BuilderKernel kernel);
+
 }  // namespace pepchain::structure

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "structure/peptide.hpp"
@@ -21,6 +23,13 @@ enum class ResidueClass : std::uint8_t { kGeneral, kGlycine, kProline };
 // torsion ref[0]-ref[1]-ref[2]-atom. When `chi` is 0 to 3 the torsion is that
 // chi angle plus `torsionDegrees`; when it is -1 the torsion is
 // `torsionDegrees` itself.
+//
+// A branch (CB, the second atom of a fork such as VAL CG2) gives instead of a
+// torsion a second bond angle, ref[0]-ref[2]-atom, where ref[0] is bonded to
+// ref[2] too: both angles at ref[2] are then exact whatever the angle between
+// ref[0] and ref[1], and the atom lies on the side of the plane
+// ref[0]-ref[1]-ref[2] that the sign of `torsionDegrees` gives (the sign of
+// the torsion ref[0]-ref[1]-ref[2]-atom, so the handedness of ref[2]).
 struct SideChainAtom {
   std::string_view name;
   Element element;
@@ -29,7 +38,12 @@ struct SideChainAtom {
   double bondAngleDegrees;
   double torsionDegrees;
   std::int8_t chi;
+  double secondAngleDegrees = std::numeric_limits<double>::quiet_NaN();  // NaN: a torsion row
 };
+
+// A bond that closes a ring (indices into the residue's atoms, as in
+// SideChainAtom::ref): PHE CE2-CZ, PRO CD-N. The rows place every other bond.
+using RingBond = std::array<std::int8_t, 2>;
 
 struct ResidueType {
   std::string_view name;  // "GLY"
@@ -40,6 +54,8 @@ struct ResidueType {
   std::array<double, 4> defaultChi;  // degrees, the first chiCount used
   std::string_view formula;          // _chem_comp.formula: "C2 H5 N O2"
   double formulaWeight;              // _chem_comp.formula_weight: 75.067
+  std::string_view chemicalName;     // _chem_comp.name: "GLYCINE"; empty: unknown ("?")
+  std::span<const RingBond> ringBonds = {};
 };
 
 // The type named by a three-letter code ("GLY", "gly") or a one-letter code
@@ -48,5 +64,26 @@ const ResidueType* FindResidueType(std::string_view code);
 
 // Glycine, the classic program's only residue.
 const ResidueType& Glycine();
+
+// The twenty standard amino acids, in the order of their three-letter codes
+// (ALA ARG ASN ... VAL).
+std::span<const ResidueType> StandardResidueTypes();
+
+// The four atoms (indices into the residue's atoms) of chi angle `chi`
+// (0 = chi1) as IUPAC defines it: the atoms of the row that the chi places
+// with no offset, after its three reference atoms.
+//   ChiAtoms(LYS, 3) -> {CG, CD, CE, NZ} = {5, 6, 7, 8}
+// The caller guarantees 0 <= chi < type.chiCount.
+std::array<int, 4> ChiAtoms(const ResidueType& type, int chi);
+
+// The side-chain templates of every standard residue as a tab-separated
+// table with a header, one row per side-chain atom: residue, atom, element,
+// its reference atoms ref1 ref2 ref3, bond (ref3-atom, A), angle
+// (ref2-ref3-atom, degrees), torsion (ref1-ref2-ref3-atom: "chi2",
+// "chi2+180", a fixed value in degrees, or "branch+" / "branch-" for a
+// branch placed by its two angles) and angle2 (ref1-ref3-atom of a branch,
+// else empty).
+//   ALA	CB	C	N	C	CA	1.520	110.1	branch+	110.1
+std::string TemplateTable();
 
 }  // namespace pepchain::structure

@@ -1,0 +1,190 @@
+// The standard chain builder's entries (builder.hpp): the checks of the
+// caller's spans, the geometry's constants, the floating-point environment,
+// the threads, and the kernel that builder_dispatch.cpp picks.
+#include "structure/builder.hpp"
+
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/processors.hpp"
+#include "structure/builder_dispatch.hpp"
+#include "structure/builder_kernel.hpp"
+#include "structure/geometry.hpp"
+
+namespace pepchain::structure {
+namespace {
+
+using builder_kernel::ClassConstants;
+
+// Rounding to nearest, no flush to zero, no denormals-are-zero, every
+// exception masked, for as long as it lives; the caller's settings after.
+// (Another extension in the same process may have set FTZ or DAZ.)
+class FloatingPointEnvironment {
+ public:
+  FloatingPointEnvironment() : saved_(_mm_getcsr()) { _mm_setcsr(kBuilderCsr); }
+  ~FloatingPointEnvironment() { _mm_setcsr(saved_); }
+  FloatingPointEnvironment(const FloatingPointEnvironment&) = delete;
+  FloatingPointEnvironment& operator=(const FloatingPointEnvironment&) = delete;
+
+ private:
+  static constexpr unsigned kBuilderCsr = 0x1F80;
+  unsigned saved_;
+};
+
+// The three classes' constants under a preset, computed once.
+const ClassConstants* ConstantsFor(GeometryPreset preset) {
+  static const auto make = [](GeometryPreset p) {
+    std::array<ClassConstants, 3> classes;
+    for (int c = 0; c < 3; ++c) {
+      const BackboneGeometry& g = GeometryOf(p, static_cast<ResidueClass>(c));
+      FloatingPointEnvironment environment;
+      classes[c] = builder_kernel::ConstantsOf(g.bondCN, g.bondNCA, g.bondCAC, g.angleCNCA,
+                                               g.angleNCAC, g.angleCACN, g.bondCO, g.angleCACO,
+                                               g.bondCOXT, g.angleCACOXT);
+    }
+    return classes;
+  };
+  static const std::array<ClassConstants, 3> standard = make(GeometryPreset::kStandard);
+  static const std::array<ClassConstants, 3> classic = make(GeometryPreset::kClassic);
+  return (preset == GeometryPreset::kClassic ? classic : standard).data();
+}
+
+// Omega of 180 for every residue, for arrays that give none.
+const double* TransOmegas(std::size_t residues) {
+  thread_local std::vector<double> omegas;
+  if (omegas.size() < residues) omegas.assign(residues, 180.0);
+  return omegas.data();
+}
+
+void CheckAtoms(const Topology& topology, std::size_t models, std::size_t coordinates) {
+  if (coordinates != models * topology.atoms.size()) {
+    throw std::invalid_argument("coordinates: " + std::to_string(coordinates) + " entries for " +
+                                std::to_string(models) + " models of " +
+                                std::to_string(topology.atoms.size()) + " atoms");
+  }
+}
+
+builder_kernel::ChainWork ChainOf(const Topology& topology, GeometryPreset preset,
+                                  std::span<Vec3> coordinates) {
+  builder_kernel::ChainWork work{};
+  work.residues = static_cast<int>(topology.residues.size());
+  work.topology = topology.residues.data();
+  work.classes = ConstantsFor(preset);
+  work.oxtAtom = topology.hasOxt ? static_cast<int>(topology.atoms.size()) - 1 : -1;
+  work.coordinates = coordinates.data();
+  return work;
+}
+
+// Below this many models a thread costs more than it saves (starting one
+// takes some tens of microseconds; a model of 18 residues a fraction of one).
+constexpr std::size_t kModelsPerThread = 2048;
+
+int ThreadsFor(int requested, std::size_t models) {
+  const int usable = platform::UsableProcessors();
+  int threads = requested <= 0 ? usable : std::min(requested, usable);
+  const std::size_t worthwhile = std::max<std::size_t>(1, models / kModelsPerThread);
+  if (static_cast<std::size_t>(threads) > worthwhile) threads = static_cast<int>(worthwhile);
+  return std::max(1, threads);
+}
+
+}  // namespace
+
+void BuildBackbones(const Topology& topology, const TorsionArrays& torsions, GeometryPreset preset,
+                    std::span<Vec3> coordinates, const BuildOptions& options) {
+  const std::size_t n = topology.residues.size();
+  if (n == 0) {
+    CheckAtoms(topology, coordinates.empty() ? 0 : 1, coordinates.size());
+    return;
+  }
+  const std::size_t models = torsions.phi.size() / n;
+  if (torsions.phi.size() != models * n || torsions.psi.size() != torsions.phi.size() ||
+      (!torsions.omega.empty() && torsions.omega.size() != torsions.phi.size())) {
+    throw std::invalid_argument("torsions: phi, psi and omega must hold " + std::to_string(n) +
+                                " values per model (phi " + std::to_string(torsions.phi.size()) +
+                                ", psi " + std::to_string(torsions.psi.size()) + ", omega " +
+                                std::to_string(torsions.omega.size()) + ")");
+  }
+  CheckAtoms(topology, models, coordinates.size());
+  if (models == 0) return;
+  const builder_kernel::Kernel& kernel = KernelCode(options.kernel);
+  builder_kernel::ChainsWork work{};
+  work.chain = ChainOf(topology, preset, coordinates);
+  work.chain.phi = torsions.phi.data();
+  work.chain.psi = torsions.psi.data();
+  const bool trans = torsions.omega.empty();
+  work.chain.omega = trans ? TransOmegas(n) : torsions.omega.data();
+  work.torsionStride = static_cast<std::ptrdiff_t>(n);
+  work.omegaStride = trans ? 0 : static_cast<std::ptrdiff_t>(n);
+  work.atomStride = static_cast<std::ptrdiff_t>(topology.atoms.size());
+  if (models == 1) {
+    FloatingPointEnvironment environment;
+    kernel.buildChain(work.chain);
+    return;
+  }
+  const int threads = ThreadsFor(options.threads, models);
+  const auto share = [&](int t) {
+    const std::size_t first = models * static_cast<std::size_t>(t) / threads;
+    const std::size_t last = models * static_cast<std::size_t>(t + 1) / threads;
+    return std::pair<int, int>(static_cast<int>(first), static_cast<int>(last - first));
+  };
+  const auto run = [&](int t) {
+    FloatingPointEnvironment environment;
+    const auto [first, count] = share(t);
+    kernel.buildChains(work, first, count);
+  };
+  std::vector<std::thread> workers;
+  int started = 1;
+  try {
+    for (; started < threads; ++started) workers.emplace_back(run, started);
+  } catch (const std::system_error&) {
+    // No more threads: the calling thread does the shares not started.
+  }
+  run(0);
+  for (int t = started; t < threads; ++t) run(t);
+  for (std::thread& worker : workers) worker.join();
+}
+
+void BuildBackbones(const Topology& topology, const TorsionArrays& torsions, GeometryPreset preset,
+                    std::span<Vec3> coordinates, int threads) {
+  BuildBackbones(topology, torsions, preset, coordinates,
+                 BuildOptions{BuilderKernel::kAuto, threads});
+}
+
+void BuildBackbone(const Topology& topology, std::span<const ResidueTorsions> torsions,
+                   GeometryPreset preset, std::span<Vec3> coordinates, BuilderKernel kernel) {
+  const std::size_t n = topology.residues.size();
+  if (torsions.size() != n) {
+    throw std::invalid_argument("torsions: " + std::to_string(torsions.size()) + " entries for " +
+                                std::to_string(n) + " residues");
+  }
+  CheckAtoms(topology, 1, coordinates.size());
+  if (n == 0) return;
+  thread_local std::vector<double> arrays;
+  arrays.resize(3 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    arrays[i] = torsions[i].phi;
+    arrays[n + i] = torsions[i].psi;
+    arrays[2 * n + i] = torsions[i].omega;
+  }
+  builder_kernel::ChainWork work = ChainOf(topology, preset, coordinates);
+  work.phi = arrays.data();
+  work.psi = arrays.data() + n;
+  work.omega = arrays.data() + 2 * n;
+  FloatingPointEnvironment environment;
+  KernelCode(kernel).buildChain(work);
+}
+
+void BuildBackbone(const Topology& topology, std::span<const ResidueTorsions> torsions,
+                   GeometryPreset preset, std::span<Vec3> coordinates) {
+  BuildBackbone(topology, torsions, preset, coordinates, BuilderKernel::kAuto);
+}
+
+}  // namespace pepchain::structure

@@ -1,0 +1,104 @@
+// The builder's baseline kernels, for any x86-64: one lane (scalar) and two
+// lanes (SSE2). Why they give the same bits as the others: the top of
+// builder_kernel.hpp.
+#include <cstdint>
+
+#include "structure/builder_kernel.hpp"
+
+namespace pepchain::structure::builder_kernel {
+namespace {
+
+// Four doubles (rows 0, 1, 2 and a spare), operated on lane by lane.
+struct Quad {
+  double v[4];
+};
+
+Quad operator+(const Quad& a, const Quad& b) {
+  Quad r;
+  for (int i = 0; i < 4; ++i) r.v[i] = a.v[i] + b.v[i];
+  return r;
+}
+
+Quad operator*(const Quad& a, const Quad& b) {
+  Quad r;
+  for (int i = 0; i < 4; ++i) r.v[i] = a.v[i] * b.v[i];
+  return r;
+}
+
+struct QuadColumns {
+  using Q = Quad;
+  static Q Broadcast(double d) { return {{d, d, d, d}}; }
+  static Q Unit(int c) { return {{c == 0 ? 1.0 : 0.0, c == 1 ? 1.0 : 0.0, c == 2 ? 1.0 : 0.0, 0}}; }
+  static void StoreFlipped(const Q& q, Vec3& to) { to = {-q.v[0], -q.v[1], q.v[2]}; }
+};
+
+struct Scalar : QuadColumns {
+  using V = double;
+  using Bits = std::uint64_t;
+  static constexpr int kLanes = 1;
+  static V Load(const double* p) { return *p; }
+  static void Store(double* p, V v) { *p = v; }
+  static Bits ToBits(V v) { return __builtin_bit_cast(Bits, v); }
+  static V FromBits(Bits b) { return __builtin_bit_cast(V, b); }
+};
+
+struct Sse2 : QuadColumns {
+  using V = double __attribute__((vector_size(16)));
+  using Bits = unsigned long long __attribute__((vector_size(16)));
+  static constexpr int kLanes = 2;
+  static V Load(const double* p) {
+    V v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+  }
+  static void Store(double* p, V v) { __builtin_memcpy(p, &v, sizeof v); }
+  static Bits ToBits(V v) { return reinterpret_cast<Bits>(v); }
+  static V FromBits(Bits b) { return reinterpret_cast<V>(b); }
+};
+
+}  // namespace
+
+const Kernel kScalarKernel = KernelOf<Scalar>();
+const Kernel kSse2Kernel = KernelOf<Sse2>();
+
+SineCosine DegreesSinCos(double degrees) {
+  const SinCos<Scalar> r = SinCosDegrees<Scalar>(WithinOneTurn(degrees));
+  return {r.s, r.c};
+}
+
+ClassConstants ConstantsOf(double bondCN, double bondNCA, double bondCAC, double angleCNCA,
+                           double angleNCAC, double angleCACN, double bondCO, double angleCACO,
+                           double bondCOXT, double angleCACOXT) {
+  // A turn by an angle's supplement: cos(180 - a) = -cos(a), sin(180 - a) = sin(a).
+  const SineCosine atN = DegreesSinCos(angleCNCA);
+  const SineCosine atCA = DegreesSinCos(angleNCAC);
+  const SineCosine atC = DegreesSinCos(angleCACN);
+  // O and OXT lie in the y-z plane at angles from the -z axis (the next N)
+  // through CA: CA at CA-C-N, O beyond it by CA-C=O, OXT back from it by
+  // CA-C-OXT.
+  const SineCosine o = DegreesSinCos(angleCACN + angleCACO);
+  const SineCosine oxt = DegreesSinCos(angleCACN - angleCACOXT);
+  ClassConstants k;
+  k.bondN = bondCN;
+  k.cN = -atN.cosine;
+  k.sN = atN.sine;
+  k.tNy = bondCN * k.sN;
+  k.tNz = bondCN * k.cN;
+  k.bondCA = bondNCA;
+  k.cCA = -atCA.cosine;
+  k.sCA = atCA.sine;
+  k.bondC = bondCAC;
+  k.cC = -atC.cosine;
+  k.sC = atC.sine;
+  k.nY = bondNCA * k.sCA;
+  k.nZ = bondNCA * k.cCA + bondCAC;
+  k.caY = bondCAC * k.sC;
+  k.caZ = bondCAC * k.cC;
+  k.oY = bondCO * o.sine;
+  k.oZ = -(bondCO * o.cosine);
+  k.oxtY = bondCOXT * oxt.sine;
+  k.oxtZ = -(bondCOXT * oxt.cosine);
+  return k;
+}
+
+}  // namespace pepchain::structure::builder_kernel

@@ -1,0 +1,218 @@
+// Side-chain placement (side_chains.hpp): one function reads every residue's
+// rows; the residue table holds the chemistry.
+#include "structure/side_chains.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "structure/residues.hpp"
+
+namespace pepchain::structure {
+namespace {
+
+struct CosSin {
+  double c, s;
+};
+
+// cos and sin of `degrees` from Taylor polynomials on [-45, 45] degrees after
+// an exact reduction by quadrants, so that multiples of 90 degrees give
+// exact values (a planar ring stays exactly planar) and every machine gives
+// the same bits. Accurate to a few units in the last place.
+//   CosSinDegrees(180) -> {-1, -0}
+CosSin CosSinDegrees(double degrees) {
+  if (!std::isfinite(degrees)) return {NAN, NAN};
+  const double quadrants = std::nearbyint(degrees / 90.0);
+  const double t = (degrees - quadrants * 90.0) * (std::numbers::pi / 180.0);
+  const double t2 = t * t;
+  const double s =
+      t + t * t2 *
+              (-1.0 / 6 +
+               t2 * (1.0 / 120 + t2 * (-1.0 / 5040 +
+                                       t2 * (1.0 / 362880 +
+                                             t2 * (-1.0 / 39916800 +
+                                                   t2 * (1.0 / 6227020800 +
+                                                         t2 * (-1.0 / 1307674368000 +
+                                                               t2 * (1.0 / 355687428096000))))))));
+  const double c =
+      1 + t2 * (-1.0 / 2 +
+                t2 * (1.0 / 24 +
+                      t2 * (-1.0 / 720 +
+                            t2 * (1.0 / 40320 +
+                                  t2 * (-1.0 / 3628800 +
+                                        t2 * (1.0 / 479001600 +
+                                              t2 * (-1.0 / 87178291200 +
+                                                    t2 * (1.0 / 20922789888000 +
+                                                          t2 * (-1.0 / 6402373705728000)))))))));
+  switch (static_cast<long long>(std::fmod(quadrants, 4.0)) & 3) {
+    case 0:
+      return {c, s};
+    case 1:
+      return {-s, c};
+    case 2:
+      return {-c, -s};
+    default:
+      return {s, -c};
+  }
+}
+
+Vec3 Minus(const Vec3& a, const Vec3& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+double Dot(const Vec3& a, const Vec3& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec3 Cross(const Vec3& a, const Vec3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+Vec3 Unit(const Vec3& a) {
+  const double length = std::sqrt(Dot(a, a));
+  return {a.x / length, a.y / length, a.z / length};
+}
+
+// The atom at `bond` from c, at `angle` b-c-atom and `torsion` a-b-c-atom.
+Vec3 PlaceAtom(const Vec3& a, const Vec3& b, const Vec3& c, double bond, CosSin angle,
+               CosSin torsion) {
+  const Vec3 bc = Unit(Minus(c, b));
+  const Vec3 n = Unit(Cross(Minus(b, a), bc));
+  const Vec3 m = Cross(n, bc);
+  const double along = -bond * angle.c;
+  const double across = bond * angle.s;
+  const double dm = across * torsion.c;
+  const double dn = across * torsion.s;
+  return {c.x + bc.x * along + m.x * dm + n.x * dn, c.y + bc.y * along + m.y * dm + n.y * dn,
+          c.z + bc.z * along + m.z * dm + n.z * dn};
+}
+
+// The torsion a-b-c-atom of a branch whose angles at c are b-c-atom (`angle`)
+// and a-c-atom (`secondAngle`), on the side `side`.
+CosSin ForkTorsion(const Vec3& a, const Vec3& b, const Vec3& c, CosSin angle, CosSin secondAngle,
+                   double side) {
+  const Vec3 u0 = Unit(Minus(a, c));
+  const Vec3 u1 = Unit(Minus(b, c));
+  const double cosBetween = Dot(u0, u1);
+  const double sinBetween = std::sqrt(std::max(0.0, 1 - cosBetween * cosBetween));
+  double cosTorsion = (secondAngle.c - cosBetween * angle.c) / (sinBetween * angle.s);
+  cosTorsion = std::clamp(cosTorsion, -1.0, 1.0);
+  const double sinTorsion = std::sqrt(1 - cosTorsion * cosTorsion);
+  return {cosTorsion, side < 0 ? -sinTorsion : sinTorsion};
+}
+
+// The constant trigonometry of one row.
+struct RowTrig {
+  CosSin angle;
+  CosSin second;   // forks only
+  CosSin torsion;  // fixed torsions only
+};
+
+const std::vector<RowTrig>& TrigOf(const ResidueType& type) {
+  static const std::vector<std::vector<RowTrig>> table = [] {
+    std::vector<std::vector<RowTrig>> all;
+    for (const ResidueType& t : StandardResidueTypes()) {
+      std::vector<RowTrig> rows;
+      for (const SideChainAtom& atom : t.sideChain) {
+        rows.push_back({CosSinDegrees(atom.bondAngleDegrees),
+                        std::isnan(atom.secondAngleDegrees)
+                            ? CosSin{0, 0}
+                            : CosSinDegrees(atom.secondAngleDegrees),
+                        CosSinDegrees(atom.torsionDegrees)});
+      }
+      all.push_back(std::move(rows));
+    }
+    return all;
+  }();
+  const std::span<const ResidueType> types = StandardResidueTypes();
+  return table[static_cast<std::size_t>(&type - types.data())];
+}
+
+std::string ResidueLabel(const Topology& topology, int model, int models, int residue) {
+  const Residue& r = topology.residues[static_cast<std::size_t>(residue)];
+  std::string label = models > 1 ? "model " + std::to_string(model + 1) + ", " : "";
+  return label + "residue " + std::to_string(r.number) + " (" + std::string(r.type->name) + ")";
+}
+
+}  // namespace
+
+void PlaceSideChains(const Topology& topology, std::span<const double> chi, int models,
+                     std::span<Vec3> coordinates) {
+  const std::size_t atoms = topology.atoms.size();
+  const std::size_t residues = topology.residues.size();
+  for (int model = 0; model < models; ++model) {
+    Vec3* const chain = coordinates.data() + static_cast<std::size_t>(model) * atoms;
+    for (std::size_t r = 0; r < residues; ++r) {
+      const Residue& residue = topology.residues[r];
+      const ResidueType& type = *residue.type;
+      if (type.sideChain.empty()) continue;
+      const std::vector<RowTrig>& trig = TrigOf(type);
+      const double* const residueChi =
+          chi.empty() ? nullptr : chi.data() + (static_cast<std::size_t>(model) * residues + r) * 4;
+      Vec3* const at = chain + residue.firstAtom;
+      for (std::size_t i = 0; i < type.sideChain.size(); ++i) {
+        const SideChainAtom& row = type.sideChain[i];
+        const Vec3& a = at[row.ref[0]];
+        const Vec3& b = at[row.ref[1]];
+        const Vec3& c = at[row.ref[2]];
+        CosSin torsion;
+        if (!std::isnan(row.secondAngleDegrees)) {
+          torsion = ForkTorsion(a, b, c, trig[i].angle, trig[i].second, row.torsionDegrees);
+        } else if (row.chi < 0) {
+          torsion = trig[i].torsion;
+        } else {
+          double value = residueChi ? residueChi[row.chi] : NAN;
+          if (std::isnan(value)) value = type.defaultChi[static_cast<std::size_t>(row.chi)];
+          torsion = CosSinDegrees(value + row.torsionDegrees);
+        }
+        at[4 + i] = PlaceAtom(a, b, c, row.bondLength, trig[i].angle, torsion);
+      }
+    }
+  }
+}
+
+std::optional<std::string> CheckChiAngles(const Topology& topology, std::span<const double> chi,
+                                          int models) {
+  if (chi.empty()) return std::nullopt;
+  const std::size_t residues = topology.residues.size();
+  for (int model = 0; model < models; ++model) {
+    for (std::size_t r = 0; r < residues; ++r) {
+      const ResidueType& type = *topology.residues[r].type;
+      for (int k = 0; k < 4; ++k) {
+        const double value =
+            chi[(static_cast<std::size_t>(model) * residues + r) * 4 + static_cast<std::size_t>(k)];
+        if (std::isnan(value)) continue;
+        const std::string label = ResidueLabel(topology, model, models, static_cast<int>(r));
+        const std::string name = "chi" + std::to_string(k + 1);
+        if (k >= type.chiCount) {
+          std::string has = type.chiCount == 0   ? "no free chi angles"
+                            : type.chiCount == 1 ? "chi1 only"
+                                                 : "chi1 to chi" + std::to_string(type.chiCount);
+          return label + " has no " + name + ": " + std::string(type.name) + " has " + has;
+        }
+        if (!std::isfinite(value)) return label + " has an infinite " + name;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> ProlineRingWarnings(const Topology& topology, std::span<const double> phi,
+                                             int models) {
+  std::vector<std::string> warnings;
+  const std::size_t residues = topology.residues.size();
+  for (int model = 0; model < models; ++model) {
+    for (std::size_t r = 1; r < residues; ++r) {
+      if (topology.residues[r].type->geometryClass != ResidueClass::kProline) continue;
+      const double value = phi[static_cast<std::size_t>(model) * residues + r];
+      // The distance of phi from the ring's on the circle of angles.
+      const double away = std::abs(std::remainder(value - kProlineRingPhi, 360.0));
+      if (!(away > kProlinePhiTolerance)) continue;
+      char text[64];
+      std::snprintf(text, sizeof text, "%.1f", value);
+      warnings.push_back(ResidueLabel(topology, model, models, static_cast<int>(r)) + ": phi " +
+                         text + " is far from -65; its ring is strained");
+    }
+  }
+  return warnings;
+}
+
+}  // namespace pepchain::structure

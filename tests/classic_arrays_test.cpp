@@ -1,0 +1,85 @@
+// The classic program on arrays: its reader, builder and writers through
+// batch/classic_arrays.hpp give pepchain's own records, and its failures are
+// said in pepchain-batch's words.
+#include "batch/classic_arrays.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+#include "support/run_program.hpp"
+
+namespace pepchain {
+namespace {
+
+using testing::MakeTempDirectory;
+using testing::ReadFileBytes;
+using testing::RemoveTree;
+
+const std::string kFixtures = std::string(PEPCHAIN_SOURCE_DIR) + "/tests/acceptance/";
+
+class ClassicArraysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::Install(nullptr, &platform::HostFileSystem());
+    directory_ = MakeTempDirectory();
+  }
+  void TearDown() override {
+    RemoveTree(directory_);
+    platform::Install(nullptr, nullptr);
+  }
+  std::string directory_;
+};
+
+TEST_F(ClassicArraysTest, ReadBuildAndWriteGivePepchainsRecords) {
+  for (const char* name : {"one", "two", "helix", "res18", "long40", "strand"}) {
+    SCOPED_TRACE(name);
+    batch::ClassicModel model;
+    ASSERT_EQ(batch::ReadClassicModel(kFixtures + name + ".mod", false, model), "");
+    const std::size_t residues = model.phiDegrees.size();
+    std::vector<double> coordinates(residues * 4 * 3);
+    ASSERT_EQ(
+        batch::BuildClassicChains(model.phiDegrees, model.psiDegrees, 1, residues, coordinates),
+        "");
+    const std::string output = directory_ + "/out.pdb";
+    ASSERT_EQ(batch::WriteClassicChain(output, coordinates, residues), "");
+    EXPECT_EQ(ReadFileBytes(output), ReadFileBytes(kFixtures + name + ".pdb"));
+  }
+}
+
+TEST_F(ClassicArraysTest, FailuresInPepchainBatchsWords) {
+  struct Case {
+    std::vector<double> phi, psi;
+    std::string failure;
+  };
+  const std::vector<Case> cases = {
+      {{0, 1e12}, {0, 0}, "model 1: residue 2 of 2, phi: Illegal function call"},
+      {{0, 0}, {0, -1e39}, "model 1: residue 2 of 2, psi: Overflow"},
+      {{0, 0}, {NAN, 0}, "model 1: residue 1 of 2, psi: not a number"},
+      {std::vector<double>(8192), std::vector<double>(8192),
+       "model 1: residue count: Overflow: at most 8191 residues"},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> coordinates(c.phi.size() * 12);
+    EXPECT_EQ(batch::BuildClassicChains(c.phi, c.psi, 1, c.phi.size(), coordinates), c.failure);
+  }
+
+  // An overflowing record leaves no file; a missing model is named.
+  std::vector<double> far(12, 0.0);
+  far[0] = 12345.0;
+  EXPECT_EQ(
+      batch::WriteClassicChain(directory_ + "/far.pdb", far, 1),
+      directory_ + "/far.pdb: Overflow: a coordinate does not fit the PDB columns; write .cif");
+  bool exists = true;
+  ReadFileBytes(directory_ + "/far.pdb", &exists);
+  EXPECT_FALSE(exists);
+  batch::ClassicModel model;
+  EXPECT_EQ(batch::ReadClassicModel(directory_ + "/absent.mod", false, model),
+            directory_ + "/absent.mod: No such file or directory");
+}
+
+}  // namespace
+}  // namespace pepchain

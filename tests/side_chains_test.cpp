@@ -1,0 +1,506 @@
+// The residue table, the side-chain placement and the clash check, on
+// backbones built here by a plain placement loop of the test's own (so that
+// these tests stand apart from the chain builder's).
+#include "structure/side_chains.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "structure/clashes.hpp"
+#include "structure/residues.hpp"
+
+namespace pepchain::structure {
+namespace {
+
+constexpr double kRadians = std::numbers::pi / 180;
+
+Vec3 Sub(Vec3 a, Vec3 b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+double Dot(Vec3 a, Vec3 b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec3 Cross(Vec3 a, Vec3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double Distance(Vec3 a, Vec3 b) {
+  return std::sqrt(Dot(Sub(a, b), Sub(a, b)));
+}
+double AngleDegrees(Vec3 a, Vec3 b, Vec3 c) {
+  const Vec3 u = Sub(a, b), v = Sub(c, b);
+  return std::atan2(std::sqrt(Dot(Cross(u, v), Cross(u, v))), Dot(u, v)) / kRadians;
+}
+double TorsionDegrees(Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
+  const Vec3 b0 = Sub(b, a), b1 = Sub(c, b), b2 = Sub(d, c);
+  const Vec3 n1 = Cross(b0, b1), n2 = Cross(b1, b2);
+  const double len = std::sqrt(Dot(b1, b1));
+  return std::atan2(Dot(Cross(n1, n2), b1) / len, Dot(n1, n2)) / kRadians;
+}
+double AngleDifference(double a, double b) {
+  return std::abs(std::remainder(a - b, 360.0));
+}
+
+Vec3 Place(Vec3 a, Vec3 b, Vec3 c, double bond, double angle, double torsion) {
+  const Vec3 bc = Sub(c, b);
+  const double l = std::sqrt(Dot(bc, bc));
+  const Vec3 u = {bc.x / l, bc.y / l, bc.z / l};
+  Vec3 n = Cross(Sub(b, a), u);
+  const double ln = std::sqrt(Dot(n, n));
+  n = {n.x / ln, n.y / ln, n.z / ln};
+  const Vec3 m = Cross(n, u);
+  const double x = -bond * std::cos(angle * kRadians);
+  const double y = bond * std::sin(angle * kRadians) * std::cos(torsion * kRadians);
+  const double z = bond * std::sin(angle * kRadians) * std::sin(torsion * kRadians);
+  return {c.x + u.x * x + m.x * y + n.x * z, c.y + u.y * x + m.y * y + n.y * z,
+          c.z + u.z * x + m.z * y + n.z * z};
+}
+
+struct Chain {
+  Topology topology;
+  std::vector<Vec3> xyz;
+  std::vector<double> phi;
+};
+
+// The backbone of `sequence` (one-letter codes) with the same phi and psi in
+// every residue, from the general class's Engh & Huber values.
+Chain BuildChain(std::string_view sequence, double phi, double psi, bool withOxt = false,
+                 std::span<const double> chi = {}) {
+  std::vector<const ResidueType*> types;
+  for (char code : sequence) types.push_back(FindResidueType(std::string_view(&code, 1)));
+  Chain chain{MakeTopology(types, withOxt), {}, std::vector<double>(types.size(), phi)};
+  chain.xyz.assign(chain.topology.atoms.size(), Vec3{});
+  Vec3 n = {0, 0, 0}, ca = {1.459, 0, 0};
+  Vec3 c = Place({0, 1, 0}, n, ca, 1.525, 111.0, 0);
+  for (std::size_t r = 0; r < types.size(); ++r) {
+    const int first = chain.topology.residues[r].firstAtom;
+    if (r > 0) {
+      const Vec3 previousN = n, previousCa = ca, previousC = c;
+      n = Place(previousN, previousCa, previousC, 1.336, 117.2, psi);
+      const bool proline = types[r]->geometryClass == ResidueClass::kProline;
+      ca = Place(previousCa, previousC, n, proline ? 1.468 : 1.459, 121.7, 180);
+      c = Place(previousC, n, ca, 1.525, 111.0, phi);
+    }
+    chain.xyz[first + kAtomN] = n;
+    chain.xyz[first + kAtomCA] = ca;
+    chain.xyz[first + kAtomC] = c;
+    const Vec3 nextN = Place(n, ca, c, 1.336, 117.2, psi);
+    chain.xyz[first + kAtomO] = Place(nextN, ca, c, 1.229, 120.1, 180);
+    if (chain.topology.hasOxt && r + 1 == types.size()) {
+      chain.xyz[first + chain.topology.residues[r].atomCount - 1] = Place(n, ca, c, 1.25, 117, psi);
+    }
+  }
+  PlaceSideChains(chain.topology, chi, 1, chain.xyz);
+  return chain;
+}
+
+constexpr std::string_view kAllTypes = "ACDEFGHIKLMNPQRSTVWY";
+
+TEST(ResidueTable, EveryStandardTypeIsFoundByEitherCodeInAnyCase) {
+  EXPECT_EQ(StandardResidueTypes().size(), 20u);
+  for (const ResidueType& type : StandardResidueTypes()) {
+    const std::string lower = {static_cast<char>(std::tolower(type.name[0])),
+                               static_cast<char>(std::tolower(type.name[1])),
+                               static_cast<char>(std::tolower(type.name[2]))};
+    const char code = static_cast<char>(std::tolower(type.code));
+    EXPECT_EQ(FindResidueType(type.name), &type);
+    EXPECT_EQ(FindResidueType(lower), &type);
+    EXPECT_EQ(FindResidueType(std::string_view(&code, 1)), &type);
+  }
+  EXPECT_EQ(&Glycine(), FindResidueType("G"));
+  for (std::string_view unknown : {"X", "B", "Z", "UNK", "HIE", "GLYC", ""}) {
+    EXPECT_EQ(FindResidueType(unknown), nullptr) << unknown;
+  }
+}
+
+// Each row places a new atom from atoms placed before it; names are unique;
+// the chi rows and the chi count agree; the CCD formula counts the heavy
+// atoms of the rows (the free amino acid: the backbone's C, CA, N, O and OXT).
+TEST(ResidueTable, RowsAgreeWithTheirChemistry) {
+  for (const ResidueType& type : StandardResidueTypes()) {
+    SCOPED_TRACE(type.name);
+    std::map<std::string_view, int> names = {{"N", 0}, {"CA", 1}, {"C", 2}, {"O", 3}};
+    std::map<char, int> heavy = {{'C', 2}, {'N', 1}, {'O', 2}, {'S', 0}};
+    int highestChi = -1;
+    for (std::size_t i = 0; i < type.sideChain.size(); ++i) {
+      const SideChainAtom& row = type.sideChain[i];
+      const int index = static_cast<int>(i) + 4;
+      EXPECT_TRUE(names.emplace(row.name, index).second) << row.name;
+      for (int ref : row.ref) EXPECT_TRUE(ref >= 0 && ref < index && ref != 3) << row.name;
+      EXPECT_EQ(row.name.substr(0, 1), ElementSymbol(row.element)) << row.name;
+      ++heavy[ElementSymbol(row.element)[0]];
+      highestChi = std::max(highestChi, static_cast<int>(row.chi));
+      EXPECT_GT(row.bondLength, 1.2);
+      EXPECT_LT(row.bondLength, 1.9);
+    }
+    EXPECT_EQ(highestChi + 1, type.chiCount);
+    for (int k = 0; k < type.chiCount; ++k) {
+      const std::array<int, 4> atoms = ChiAtoms(type, k);
+      EXPECT_GE(atoms[0], 0) << "chi" << k + 1;
+    }
+    std::string formula;
+    for (char element : {'C', 'H', 'N', 'O', 'S'}) {
+      if (element == 'H') {
+        formula += " H";
+        continue;
+      }
+      if (heavy[element] == 0) continue;
+      formula.append(" ").push_back(element);
+      if (heavy[element] > 1) formula += std::to_string(heavy[element]);
+    }
+    // The hydrogen count is the CCD's own; compare the rest.
+    std::string expected;
+    for (std::string_view part = type.formula; !part.empty();) {
+      const std::size_t space = part.find(' ');
+      const std::string_view word = part.substr(0, space);
+      expected.append(" ").append(word[0] == 'H' ? "H" : word);
+      part = space == std::string_view::npos ? "" : part.substr(space + 1);
+    }
+    EXPECT_EQ(formula, expected);
+  }
+}
+
+TEST(ResidueTable, TemplateTableListsEveryRow) {
+  const std::string text = TemplateTable();
+  std::size_t rows = 0;
+  for (const ResidueType& type : StandardResidueTypes()) rows += type.sideChain.size();
+  EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), rows + 1);
+  for (std::string_view line : {
+           "residue\tatom\telement\tref1\tref2\tref3\tbond\tangle\ttorsion\tangle2\n",
+           "\nALA\tCB\tC\tN\tC\tCA\t1.520\t110.10\tbranch+\t110.10\n",
+           "\nASN\tND2\tN\tCA\tCB\tCG\t1.324\t116.70\tchi2+180.000\t\n",
+           "\nLYS\tNZ\tN\tCG\tCD\tCE\t1.486\t111.70\tchi4\t\n",
+           "\nPRO\tCD\tC\tCA\tCB\tCG\t1.502\t106.10\t-33.388\t\n",
+           "\nTRP\tCH2\tC\tCD2\tCE2\tCZ2\t1.369\t117.50\t0.000\t\n",
+       }) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+}
+
+// IUPAC's chi atoms, spelled out for the residues with more than one chi.
+TEST(ResidueTable, ChiAtomsAreIupacs) {
+  struct Case {
+    std::string_view residue;
+    int chi;
+    std::array<std::string_view, 4> atoms;
+  };
+  const Case cases[] = {
+      {"ARG", 3, {"CG", "CD", "NE", "CZ"}},  {"ASN", 1, {"CA", "CB", "CG", "OD1"}},
+      {"GLU", 2, {"CB", "CG", "CD", "OE1"}}, {"HIS", 1, {"CA", "CB", "CG", "ND1"}},
+      {"ILE", 0, {"N", "CA", "CB", "CG1"}},  {"ILE", 1, {"CA", "CB", "CG1", "CD1"}},
+      {"LEU", 1, {"CA", "CB", "CG", "CD1"}}, {"LYS", 3, {"CG", "CD", "CE", "NZ"}},
+      {"MET", 2, {"CB", "CG", "SD", "CE"}},  {"THR", 0, {"N", "CA", "CB", "OG1"}},
+      {"TRP", 1, {"CA", "CB", "CG", "CD1"}}, {"VAL", 0, {"N", "CA", "CB", "CG1"}},
+  };
+  for (const Case& c : cases) {
+    const ResidueType& type = *FindResidueType(c.residue);
+    const Topology topology = MakeTopology(std::vector<const ResidueType*>{&type}, false);
+    const std::array<int, 4> atoms = ChiAtoms(type, c.chi);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(topology.atoms[atoms[k]].name, c.atoms[k]) << c.residue << " chi" << c.chi + 1;
+    }
+  }
+}
+
+// In memory every row's bond, angle and torsion is the template's, both
+// angles of a branch included, for every type in helix, strand and PPII
+// and with chi angles asked or left to the defaults.
+TEST(SideChainPlacement, EveryRowHasItsTemplateGeometry) {
+  const double backbones[][2] = {{-57, -47}, {-120, 130}, {-75, 145}};
+  for (const auto& backbone : backbones) {
+    for (bool asked : {false, true}) {
+      std::vector<double> chi(kAllTypes.size() * 4, NAN);
+      if (asked) {
+        for (std::size_t i = 0; i < chi.size(); ++i) chi[i] = -170 + 37.0 * static_cast<int>(i);
+        for (std::size_t r = 0; r < kAllTypes.size(); ++r) {
+          const ResidueType& type = *FindResidueType(kAllTypes.substr(r, 1));
+          for (int k = type.chiCount; k < 4; ++k) chi[r * 4 + k] = NAN;
+        }
+      }
+      const Chain chain = BuildChain(kAllTypes, backbone[0], backbone[1], false, chi);
+      for (std::size_t r = 0; r < chain.topology.residues.size(); ++r) {
+        const Residue& residue = chain.topology.residues[r];
+        const ResidueType& type = *residue.type;
+        SCOPED_TRACE(std::string(type.name) + (asked ? " asked" : " default"));
+        const Vec3* at = chain.xyz.data() + residue.firstAtom;
+        for (std::size_t i = 0; i < type.sideChain.size(); ++i) {
+          const SideChainAtom& row = type.sideChain[i];
+          const Vec3 a = at[row.ref[0]], b = at[row.ref[1]], c = at[row.ref[2]], d = at[4 + i];
+          EXPECT_NEAR(Distance(c, d), row.bondLength, 1e-12) << row.name;
+          EXPECT_NEAR(AngleDegrees(b, c, d), row.bondAngleDegrees, 1e-9) << row.name;
+          if (!std::isnan(row.secondAngleDegrees)) {
+            EXPECT_NEAR(AngleDegrees(a, c, d), row.secondAngleDegrees, 1e-9) << row.name;
+            EXPECT_EQ(TorsionDegrees(a, b, c, d) > 0, row.torsionDegrees > 0) << row.name;
+            continue;
+          }
+          double torsion = row.torsionDegrees;
+          if (row.chi >= 0) {
+            const double value = chi[r * 4 + row.chi];
+            torsion += std::isnan(value) ? type.defaultChi[row.chi] : value;
+          }
+          EXPECT_LT(AngleDifference(TorsionDegrees(a, b, c, d), torsion), 1e-9) << row.name;
+        }
+        for (int k = 0; k < type.chiCount; ++k) {
+          const std::array<int, 4> x = ChiAtoms(type, k);
+          const double value = chi[r * 4 + k];
+          const double expected = std::isnan(value) ? type.defaultChi[k] : value;
+          EXPECT_LT(
+              AngleDifference(TorsionDegrees(at[x[0]], at[x[1]], at[x[2]], at[x[3]]), expected),
+              0.01)
+              << "chi" << k + 1;
+        }
+      }
+    }
+  }
+}
+
+// L amino acids: CA's neighbours N, C, CB turn the way of the L form, and
+// the branched CB atoms of ILE, THR and VAL carry their second branch where
+// their (2S,3S), (2S,3R) and IUPAC names put it.
+TEST(SideChainPlacement, HandednessIsTheNaturalOne) {
+  const Chain chain = BuildChain(kAllTypes, -120, 130);
+  for (const Residue& residue : chain.topology.residues) {
+    if (residue.type->sideChain.empty()) continue;
+    const Vec3* at = chain.xyz.data() + residue.firstAtom;
+    const Vec3 ca = at[kAtomCA];
+    const double volume = Dot(Sub(at[kAtomN], ca), Cross(Sub(at[kAtomC], ca), Sub(at[4], ca)));
+    EXPECT_GT(volume, 0) << residue.type->name;
+  }
+  const struct {
+    std::string_view residue;
+    double offset;  // N-CA-CB-(second branch) minus chi1
+  } branches[] = {{"I", -120}, {"T", -120}, {"V", 120}};
+  for (const auto& branch : branches) {
+    std::string sequence = "G";
+    sequence.append(branch.residue).append("G");
+    const Chain one = BuildChain(sequence, -60, -45);
+    const Vec3* at = one.xyz.data() + one.topology.residues[1].firstAtom;
+    const double chi1 = TorsionDegrees(at[kAtomN], at[kAtomCA], at[4], at[5]);
+    const double second = TorsionDegrees(at[kAtomN], at[kAtomCA], at[4], at[6]);
+    EXPECT_LT(AngleDifference(second - chi1, branch.offset), 6) << branch.residue;
+  }
+}
+
+// The rings: planar, and closed by bonds and angles near the tabulated ones.
+TEST(SideChainPlacement, RingsArePlanarAndClosed) {
+  struct Closure {
+    std::string_view residue;
+    std::string_view a, b;
+    double length;
+  };
+  const Closure closures[] = {
+      {"PHE", "CE2", "CZ", 1.369},  {"TYR", "CE2", "CZ", 1.381},  {"HIS", "CE1", "NE2", 1.340},
+      {"TRP", "NE1", "CE2", 1.371}, {"TRP", "CZ3", "CH2", 1.396}, {"PRO", "CD", "N", 1.474},
+  };
+  const Chain chain = BuildChain("AFYHWPA", -65, -40);
+  auto find = [&chain](std::string_view residue, std::string_view atom) {
+    for (std::size_t i = 0; i < chain.topology.atoms.size(); ++i) {
+      const Atom& a = chain.topology.atoms[i];
+      if (a.name == atom && chain.topology.residues[a.residue].type->name == residue) {
+        return chain.xyz[i];
+      }
+    }
+    ADD_FAILURE() << residue << " " << atom;
+    return Vec3{};
+  };
+  for (const Closure& c : closures) {
+    EXPECT_NEAR(Distance(find(c.residue, c.a), find(c.residue, c.b)), c.length, 0.005)
+        << c.residue << " " << c.a << "-" << c.b;
+  }
+  // Every ring atom within 1e-9 A of the plane of the first three.
+  const struct {
+    std::string_view residue;
+    std::vector<std::string_view> atoms;
+  } rings[] = {
+      {"PHE", {"CB", "CG", "CD1", "CD2", "CE1", "CE2", "CZ"}},
+      {"TYR", {"CB", "CG", "CD1", "CD2", "CE1", "CE2", "CZ", "OH"}},
+      {"HIS", {"CB", "CG", "ND1", "CD2", "CE1", "NE2"}},
+      {"TRP", {"CB", "CG", "CD1", "CD2", "NE1", "CE2", "CE3", "CZ2", "CZ3", "CH2"}},
+  };
+  for (const auto& ring : rings) {
+    const Vec3 p0 = find(ring.residue, ring.atoms[0]), p1 = find(ring.residue, ring.atoms[1]),
+               p2 = find(ring.residue, ring.atoms[2]);
+    Vec3 normal = Cross(Sub(p1, p0), Sub(p2, p0));
+    const double l = std::sqrt(Dot(normal, normal));
+    normal = {normal.x / l, normal.y / l, normal.z / l};
+    for (std::string_view atom : ring.atoms) {
+      EXPECT_LT(std::abs(Dot(Sub(find(ring.residue, atom), p0), normal)), 1e-9)
+          << ring.residue << " " << atom;
+    }
+  }
+  // The ring's own angles near the tabulated ones where the ring closes.
+  EXPECT_NEAR(AngleDegrees(find("PRO", "CG"), find("PRO", "CD"), find("PRO", "N")), 103.2, 0.01);
+  EXPECT_NEAR(AngleDegrees(find("PRO", "CD"), find("PRO", "N"), find("PRO", "CA")), 112.4, 0.1);
+  EXPECT_NEAR(AngleDegrees(find("HIS", "ND1"), find("HIS", "CE1"), find("HIS", "NE2")), 111.6, 0.5);
+  EXPECT_NEAR(AngleDegrees(find("PHE", "CE1"), find("PHE", "CZ"), find("PHE", "CE2")), 120.1, 0.5);
+  EXPECT_NEAR(AngleDegrees(find("TRP", "CZ2"), find("TRP", "CH2"), find("TRP", "CZ3")), 121.6, 0.5);
+}
+
+TEST(SideChainPlacement, ProlineRingIsCgammaEndo) {
+  const Chain chain = BuildChain("APA", -65, 145);
+  const Vec3* at = chain.xyz.data() + chain.topology.residues[1].firstAtom;
+  const double chi1 = TorsionDegrees(at[kAtomN], at[kAtomCA], at[4], at[5]);
+  EXPECT_GT(chi1, 20);
+  EXPECT_LT(chi1, 40);
+}
+
+TEST(SideChainPlacement, ChiValidationNamesTheResidue) {
+  const std::vector<const ResidueType*> types = {FindResidueType("G"), FindResidueType("S"),
+                                                 FindResidueType("L"), FindResidueType("P")};
+  const Topology topology = MakeTopology(types, true);
+  struct Case {
+    int residue, chi;
+    double value;
+    int models;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {0, 0, 60, 1, "residue 1 (GLY) has no chi1: GLY has no free chi angles"},
+      {1, 1, 10, 1, "residue 2 (SER) has no chi2: SER has chi1 only"},
+      {2, 2, 10, 1, "residue 3 (LEU) has no chi3: LEU has chi1 to chi2"},
+      {3, 0, -30, 1, "residue 4 (PRO) has no chi1: PRO has no free chi angles"},
+      {2, 1, INFINITY, 1, "residue 3 (LEU) has an infinite chi2"},
+      {1, 1, 10, 2, "model 2, residue 2 (SER) has no chi2: SER has chi1 only"},
+      {2, 1, -60, 1, ""},
+      {1, 3, NAN, 1, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> chi(types.size() * 4 * c.models, NAN);
+    chi[((c.models - 1) * types.size() + c.residue) * 4 + c.chi] = c.value;
+    const std::optional<std::string> message = CheckChiAngles(topology, chi, c.models);
+    EXPECT_EQ(message.value_or(""), c.expected);
+  }
+  EXPECT_FALSE(CheckChiAngles(topology, {}, 1));
+}
+
+TEST(SideChainPlacement, ProlineWarningsNameTheResidueOfAStrainedRing) {
+  const std::vector<const ResidueType*> types = {FindResidueType("P"), FindResidueType("A"),
+                                                 FindResidueType("P"), FindResidueType("P")};
+  const Topology topology = MakeTopology(types, false);
+  // The first residue's phi has no effect; -95, -35 and 295 (-65) are within.
+  const std::vector<double> within = {60, -95, -35, 295};
+  EXPECT_TRUE(ProlineRingWarnings(topology, within, 1).empty());
+  const std::vector<double> far = {-65, 60, -120, 100, -65, -65, -65, -140};
+  const std::vector<std::string> expected = {
+      "model 1, residue 3 (PRO): phi -120.0 is far from -65; its ring is strained",
+      "model 1, residue 4 (PRO): phi 100.0 is far from -65; its ring is strained",
+      "model 2, residue 4 (PRO): phi -140.0 is far from -65; its ring is strained",
+  };
+  EXPECT_EQ(ProlineRingWarnings(topology, far, 2), expected);
+}
+
+TEST(SideChainPlacement, SameInputsGiveTheSameBits) {
+  const Chain a = BuildChain(kAllTypes, -57, -47);
+  const Chain b = BuildChain(kAllTypes, -57, -47);
+  ASSERT_EQ(a.xyz.size(), b.xyz.size());
+  EXPECT_EQ(std::memcmp(a.xyz.data(), b.xyz.data(), a.xyz.size() * sizeof(Vec3)), 0);
+}
+
+// Every pair closer than the limit, by comparing all pairs.
+std::vector<std::pair<int, int>> AllPairsClashes(const Chain& chain, double limit) {
+  std::vector<std::array<int, 2>> bonds = TopologyBonds(chain.topology);
+  std::vector<std::vector<int>> near(chain.xyz.size());
+  for (auto [a, b] : bonds) {
+    near[a].push_back(b);
+    near[b].push_back(a);
+  }
+  auto excluded = [&near](int a, int b) {
+    for (int m : near[a]) {
+      if (m == b) return true;
+      for (int k : near[m]) {
+        if (k == b) return true;
+      }
+    }
+    return false;
+  };
+  std::vector<std::pair<int, int>> pairs;
+  for (int a = 0; a < static_cast<int>(chain.xyz.size()); ++a) {
+    for (int b = a + 1; b < static_cast<int>(chain.xyz.size()); ++b) {
+      if (Distance(chain.xyz[a], chain.xyz[b]) < limit && !excluded(a, b)) pairs.push_back({a, b});
+    }
+  }
+  return pairs;
+}
+
+TEST(ClashCheck, DefaultStrandsAndPolyprolineChainsHaveNone) {
+  for (const auto& backbone : {std::array<double, 2>{-120, 130}, std::array<double, 2>{-75, 145}}) {
+    const Chain chain = BuildChain(kAllTypes, backbone[0], backbone[1], true);
+    const std::vector<Clash> clashes = FindClashes(chain.topology, chain.xyz);
+    for (const Clash& clash : clashes) ADD_FAILURE() << DescribeClash(chain.topology, clash);
+  }
+}
+
+// In an alpha helix, a proline after the first turn puts its CD on the
+// carbonyl O four residues before it, where the NH of another residue
+// would make the helix's hydrogen bond.
+TEST(ClashCheck, HelixProlineMeetsTheCarbonylFourBefore) {
+  const Chain chain = BuildChain("AAAAAAPAAA", -57, -47);
+  const std::vector<Clash> clashes = FindClashes(chain.topology, chain.xyz);
+  bool found = false;
+  for (const Clash& clash : clashes) {
+    const std::string text = DescribeClash(chain.topology, clash);
+    // Every clash is the proline's ring on the turn before it.
+    EXPECT_NE(text.find("PRO 7 - O ALA"), std::string::npos) << text;
+    if (text.substr(0, text.find(':')) == "CD PRO 7 - O ALA 3") {
+      found = true;
+      EXPECT_GT(clash.distance, 1.5);
+      EXPECT_LT(clash.distance, 2.0);
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+// The grid finds exactly the pairs that comparing all pairs finds, for
+// chains folded on themselves at random (a wider limit gives many pairs).
+TEST(ClashCheck, GridFindsWhatAllPairsFind) {
+  std::uint32_t state = 12345;
+  auto random = [&state](double low, double high) {
+    state = state * 1664525u + 1013904223u;
+    return low + (high - low) * (state >> 8) / double(1u << 24);
+  };
+  for (int trial = 0; trial < 4; ++trial) {
+    std::string sequence;
+    for (int i = 0; i < 60; ++i) sequence += kAllTypes[static_cast<std::size_t>(random(0, 20))];
+    Chain chain = BuildChain(sequence, random(-160, -50), random(-60, 160), true);
+    for (double limit : {2.2, 3.3}) {
+      std::vector<std::pair<int, int>> grid;
+      for (const Clash& c : FindClashes(chain.topology, chain.xyz, limit)) {
+        grid.push_back({c.atomA, c.atomB});
+        EXPECT_NEAR(c.distance, Distance(chain.xyz[c.atomA], chain.xyz[c.atomB]), 1e-12);
+      }
+      EXPECT_EQ(grid, AllPairsClashes(chain, limit)) << sequence << " " << limit;
+    }
+  }
+}
+
+TEST(ClashCheck, BondsIncludeTheRingsThePeptideAndOxt) {
+  const Chain chain = BuildChain("PF", -65, 140, true);
+  const std::vector<std::array<int, 2>> bonds = TopologyBonds(chain.topology);
+  auto has = [&](std::string_view a, int ra, std::string_view b, int rb) {
+    int ia = -1, ib = -1;
+    for (std::size_t i = 0; i < chain.topology.atoms.size(); ++i) {
+      const Atom& atom = chain.topology.atoms[i];
+      if (atom.name == a && atom.residue == ra) ia = static_cast<int>(i);
+      if (atom.name == b && atom.residue == rb) ib = static_cast<int>(i);
+    }
+    const std::array<int, 2> bond = {std::min(ia, ib), std::max(ia, ib)};
+    return std::find(bonds.begin(), bonds.end(), bond) != bonds.end();
+  };
+  EXPECT_TRUE(has("CD", 0, "N", 0));
+  EXPECT_TRUE(has("CE2", 1, "CZ", 1));
+  EXPECT_TRUE(has("C", 0, "N", 1));
+  EXPECT_TRUE(has("C", 1, "OXT", 1));
+  EXPECT_FALSE(has("CA", 0, "N", 1));
+  // N CA C O of two residues, 1 peptide, 3 + 7 side-chain rows, 2 ring bonds, OXT.
+  EXPECT_EQ(bonds.size(), 3u * 2 + 1 + 3 + 7 + 2 + 1);
+}
+
+}  // namespace
+}  // namespace pepchain::structure
