@@ -249,6 +249,40 @@ class HeldPlace {
   platform::OutputPlace place_;
 };
 
+// The directory of the outputs before, walked to once for all the outputs
+// in it (the -d directory): the file system and the path as given, and its
+// place. Its handle stays open to the end of the process.
+struct WalkedDirectory {
+  platform::FileSystem* files = nullptr;
+  std::string path;
+  platform::OutputPlace place;
+};
+
+platform::OutputPlace FindPlace(const std::string& output) {
+  static WalkedDirectory last;
+  const std::size_t slash = output.rfind('/');
+  if (slash == std::string::npos || slash == 0 || slash + 1 == output.size()) {
+    return Files().FindOutputPlace(output, false);
+  }
+  const std::string directory = output.substr(0, slash);
+  if (last.files != &Files()) {  // another file system now: its handles are not these
+    last = WalkedDirectory{};
+    last.files = &Files();
+  }
+  if (last.place.directory < 0 || last.path != directory) {
+    if (last.place.directory >= 0) Files().Close(last.place.directory);
+    last.path = directory;
+    last.place = Files().FindOutputPlace(directory, true);
+    if (last.place.error != 0 || !last.place.refusedLink.empty()) {
+      // Said as the walk of the whole path says it.
+      if (last.place.directory >= 0) Files().Close(last.place.directory);
+      last.place = platform::OutputPlace{};
+      return Files().FindOutputPlace(output, false);
+    }
+  }
+  return Files().FindOutputPlaceFrom(last.place, output.substr(slash + 1));
+}
+
 // Writes the coordinates to the output of `job`: a device or a pipe as it
 // is, a file through a temporary file beside it that is renamed over it
 // (after --sync's flush, when `pending` is given and left for CommitOutputs).
@@ -263,7 +297,7 @@ void WriteOutput(const ModelJob& job, std::optional<PendingOutput>* pending) {
   }
 
   // A symbolic link stays: the file it leads to is the one replaced.
-  HeldPlace held(Files().FindOutputPlace(job.output, false));
+  HeldPlace held(FindPlace(job.output));
   const platform::OutputPlace& place = held.get();
   if (!place.refusedLink.empty()) throw OutputFailure{RefusedLinkText(place.refusedLink)};
   if (place.error != 0) throw HostFailure{place.error};
@@ -297,8 +331,12 @@ void WriteOutput(const ModelJob& job, std::optional<PendingOutput>* pending) {
   const long handle = created.value;
   try {
     OpenOutputOnHandle(handle, false);
+    if (recorder != nullptr) recorder->GatherWrites(handle);
     WriteAndFlush(job.format);
     textio::CloseFile(kCoordinateFileNumber);
+    if (recorder != nullptr) {
+      if (const int failed = recorder->WriteGathered(); failed != 0) throw HostFailure{failed};
+    }
     platform::PausePoint("coordinates written");
     if (const int failed = Files().SetReplacementAttributes(place, handle); failed != 0) {
       throw HostFailure{failed};
@@ -313,6 +351,7 @@ void WriteOutput(const ModelJob& job, std::optional<PendingOutput>* pending) {
     }
   } catch (...) {
     StartAfresh();  // releases the channel; the handle is this function's
+    if (recorder != nullptr) recorder->DropGathered();
     Files().Close(handle);
     Files().RemoveBesidePlace(place, temporary);
     throw;

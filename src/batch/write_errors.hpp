@@ -6,6 +6,8 @@
 // host's file system and keeps the reason of the last write that failed.
 #pragma once
 
+#include <string>
+
 #include "platform/file_system.hpp"
 
 namespace pepchain::batch {
@@ -20,6 +22,19 @@ class WriteErrorRecorder final : public platform::FileSystem {
   // The host's code of the last refused write since the last Forget, or 0.
   int LastWriteError() const { return lastWriteError_; }
   void Forget() { lastWriteError_ = 0; }
+
+  // The writes to `handle` (a temporary file being filled) are gathered and
+  // handed to the host in large requests, instead of one request per block
+  // of the channel: WriteGathered gives them to the host and ends the
+  // gathering, with 0 or the host's code for a refused write. One handle at
+  // a time.
+  void GatherWrites(long handle);
+  int WriteGathered();
+  // Ends the gathering without writing (the file is given up).
+  void DropGathered() {
+    gathering_ = -1;
+    gathered_.clear();
+  }
 
   std::optional<std::string> WorkingDirectory() override { return host_.WorkingDirectory(); }
   platform::NodeInfo KindOf(const std::string& path) override { return host_.KindOf(path); }
@@ -38,7 +53,10 @@ class WriteErrorRecorder final : public platform::FileSystem {
   }
   platform::HostResult Write(long handle, const char* data, std::size_t size) override;
   int Truncate(long handle) override { return host_.Truncate(handle); }
-  int Close(long handle) override { return host_.Close(handle); }
+  int Close(long handle) override {
+    if (handle == gathering_) WriteGathered();
+    return host_.Close(handle);
+  }
   platform::HostResult CreateTemporaryFile(const std::string& directory,
                                            std::string& path) override {
     return host_.CreateTemporaryFile(directory, path);
@@ -52,6 +70,10 @@ class WriteErrorRecorder final : public platform::FileSystem {
   int RemoveFile(const std::string& path) override { return host_.RemoveFile(path); }
   platform::OutputPlace FindOutputPlace(const std::string& path, bool directoryItself) override {
     return host_.FindOutputPlace(path, directoryItself);
+  }
+  platform::OutputPlace FindOutputPlaceFrom(const platform::OutputPlace& directory,
+                                            const std::string& path) override {
+    return host_.FindOutputPlaceFrom(directory, path);
   }
   platform::HostResult OpenPlaceForWriting(const platform::OutputPlace& place) override {
     return host_.OpenPlaceForWriting(place);
@@ -80,8 +102,12 @@ class WriteErrorRecorder final : public platform::FileSystem {
   }
 
  private:
+  platform::HostResult WriteAll(long handle, const char* data, std::size_t size);
+
   platform::FileSystem& host_;
   int lastWriteError_ = 0;
+  long gathering_ = -1;
+  std::string gathered_;
 };
 
 }  // namespace pepchain::batch

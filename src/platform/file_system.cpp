@@ -47,6 +47,13 @@ OutputPlace FileSystem::FindOutputPlace(const std::string& /*path*/, bool /*dire
   return place;
 }
 
+OutputPlace FileSystem::FindOutputPlaceFrom(const OutputPlace& /*directory*/,
+                                            const std::string& /*path*/) {
+  OutputPlace place;
+  place.error = ENOSYS;
+  return place;
+}
+
 HostResult FileSystem::OpenPlaceForWriting(const OutputPlace& /*place*/) {
   return {0, ENOSYS};
 }

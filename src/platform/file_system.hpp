@@ -117,6 +117,10 @@ class FileSystem {
   // names (kMissing). With `directoryItself`, `path` names a directory and
   // the place is that directory itself (name ".").
   virtual OutputPlace FindOutputPlace(const std::string& path, bool directoryItself);
+  // The same walk for a relative `path`, from a directory found before (a
+  // place with directoryItself): a run with many outputs in one directory
+  // walks to it once.
+  virtual OutputPlace FindOutputPlaceFrom(const OutputPlace& directory, const std::string& path);
   // Opens what stands at a place for writing as it is (a device, a pipe).
   virtual HostResult OpenPlaceForWriting(const OutputPlace& place);
   // 0 when this process may write the existing file at the place, else the

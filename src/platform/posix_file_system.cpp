@@ -123,11 +123,15 @@ std::string RandomLetters() {
   return letters;
 }
 
+const std::string& ProcessNumber() {
+  static const std::string number = std::to_string(::getpid());
+  return number;
+}
+
 // ".NAME.pepchain-batch-PID-XXXXXX", NAME shortened (at a character's start)
 // so that the whole keeps within the 255 bytes of a file name.
 std::string TemporaryName(const std::string& outputName) {
-  const std::string suffix =
-      ".pepchain-batch-" + std::to_string(::getpid()) + "-" + RandomLetters();
+  const std::string suffix = ".pepchain-batch-" + ProcessNumber() + "-" + RandomLetters();
   constexpr std::size_t kLongestName = 255;
   std::size_t keep = std::min(outputName.size(), kLongestName - 1 - suffix.size());
   while (keep > 0 && keep < outputName.size() &&
@@ -204,7 +208,9 @@ int OpenPath(int directory, const char* name) {
 }
 
 // The place of `path`: see FileSystem::FindOutputPlace.
-OutputPlace WalkToPlace(const std::string& path, bool directoryItself) {
+// From `start` (a directory handle, or AT_FDCWD) reached as `startShown`.
+OutputPlace WalkToPlace(int start, const std::string& startShown, const std::string& path,
+                        bool directoryItself) {
   OutputPlace place;
   if (path.empty()) {
     place.error = ENOENT;
@@ -212,8 +218,10 @@ OutputPlace WalkToPlace(const std::string& path, bool directoryItself) {
   }
   std::deque<std::string> pending;
   PushComponentsInFront(pending, path);
-  Descriptor current(OpenPath(AT_FDCWD, path[0] == '/' ? "/" : "."));
-  std::string walked = path[0] == '/' ? "/" : "";
+  Descriptor current(path[0] == '/'      ? OpenPath(AT_FDCWD, "/")
+                     : start == AT_FDCWD ? OpenPath(AT_FDCWD, ".")
+                                         : ::fcntl(start, F_DUPFD_CLOEXEC, 0));
+  std::string walked = path[0] == '/' ? "/" : startShown;
   auto fail = [&](int error) {
     place.error = error;
     return place;
@@ -453,7 +461,13 @@ class PosixFileSystem final : public FileSystem {
   }
 
   OutputPlace FindOutputPlace(const std::string& path, bool directoryItself) override {
-    return WalkToPlace(path, directoryItself);
+    return WalkToPlace(AT_FDCWD, "", path, directoryItself);
+  }
+
+  OutputPlace FindOutputPlaceFrom(const OutputPlace& directory, const std::string& path) override {
+    return WalkToPlace(static_cast<int>(directory.directory),
+                       directory.shownDirectory == "." ? "" : directory.shownDirectory, path,
+                       false);
   }
 
   HostResult OpenPlaceForWriting(const OutputPlace& place) override {
@@ -475,6 +489,10 @@ class PosixFileSystem final : public FileSystem {
 
   HostResult CreateTemporaryBeside(const OutputPlace& place, std::string& temporaryName) override {
     const int directory = static_cast<int>(place.directory);
+    // A new output gets the permissions of a new file, which its temporary
+    // file may have from the start; one that replaces a file is this user's
+    // alone until it has the old file's.
+    const mode_t mode = place.kind == NodeKind::kMissing ? 0666 : 0600;
     const HeldSignals held;
     PausePoint("creating the temporary file");
     const int slot = FreeSlot();
@@ -487,7 +505,7 @@ class PosixFileSystem final : public FileSystem {
       int fd;
       do {
         fd = ::openat(directory, temporaryName.c_str(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
       } while (fd < 0 && errno == EINTR);
       if (fd >= 0) {
         PausePoint("temporary file open, not yet registered");
@@ -516,6 +534,7 @@ class PosixFileSystem final : public FileSystem {
       }
       return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
     }
+    if (place.kind == NodeKind::kMissing) return 0;  // created with them
     return ::fchmod(fd, 0666 & ~ProcessMask()) == 0 ? 0 : errno;
   }
 
