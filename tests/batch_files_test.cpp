@@ -96,18 +96,24 @@ TEST(BatchFiles, LinksInStickyDirectoriesFollowTheKernelsRule) {
   RunOptions asVictim;
   asVictim.dropPrivileges = true;
   asVictim.userId = kVictim;
-  const BatchRun planted = RunBatch(directory, {"m.mod", "sticky/out.pdb"}, "", asVictim, binary);
+  const BatchRun planted =
+      RunBatch(directory, {"--classic", "m.mod", "sticky/out.pdb"}, "", asVictim, binary);
   EXPECT_EQ(planted.exitStatus, 1);
   EXPECT_EQ(planted.err, RefusedLink("sticky/out.pdb", "sticky/out.pdb"));
-  const BatchRun throughDirectory =
-      RunBatch(directory, {"m.mod", "sticky/into/important.txt"}, "", asVictim, binary);
+  // The standard files go the same way.
+  const BatchRun standard = RunBatch(directory, {"m.mod", "sticky/out.pdb"}, "", asVictim, binary);
+  EXPECT_EQ(standard.exitStatus, 1);
+  EXPECT_EQ(standard.err, RefusedLink("sticky/out.pdb", "sticky/out.pdb"));
+  const BatchRun throughDirectory = RunBatch(
+      directory, {"--classic", "m.mod", "sticky/into/important.txt"}, "", asVictim, binary);
   EXPECT_EQ(throughDirectory.exitStatus, 1);
   EXPECT_EQ(throughDirectory.err, RefusedLink("sticky/into/important.txt", "sticky/into"));
   EXPECT_EQ(ReadFileBytes(important), "secret");
   EXPECT_EQ(StatOf(important).st_mode & 07777, 0600u);
 
   // Root is held to the rule too.
-  const BatchRun asRoot = RunBatch(directory, {"-d", "sticky", "m.mod"}, "", {}, binary);
+  const BatchRun asRoot =
+      RunBatch(directory, {"--classic", "-d", "sticky", "m.mod"}, "", {}, binary);
   EXPECT_EQ(asRoot.exitStatus, 1);
   EXPECT_EQ(asRoot.err, RefusedLink("sticky/m.pdb", "sticky/m.pdb"));
   EXPECT_EQ(ReadFileBytes(rootFile), "root's");
@@ -115,20 +121,22 @@ TEST(BatchFiles, LinksInStickyDirectoriesFollowTheKernelsRule) {
   // The victim's own link, and one of the directory's owner, are followed.
   std::filesystem::remove(sticky + "/out.pdb");
   MakeLink(important, sticky + "/out.pdb", kVictim);
-  const BatchRun own = RunBatch(directory, {"m.mod", "sticky/out.pdb"}, "", asVictim, binary);
+  const BatchRun own =
+      RunBatch(directory, {"--classic", "m.mod", "sticky/out.pdb"}, "", asVictim, binary);
   EXPECT_EQ(own.exitStatus, 0) << own.err;
   EXPECT_EQ(ReadFileBytes(important), OnePdb());
   EXPECT_EQ(StatOf(important).st_mode & 07777, 0600u);  // and it stays the victim's alone
   EXPECT_EQ(StatOf(important).st_uid, static_cast<uid_t>(kVictim));
   std::filesystem::remove(sticky + "/m.pdb");
   MakeLink(rootFile, sticky + "/m.pdb", 0);
-  const BatchRun owners = RunBatch(directory, {"-d", "sticky", "m.mod"}, "", {}, binary);
+  const BatchRun owners =
+      RunBatch(directory, {"--classic", "-d", "sticky", "m.mod"}, "", {}, binary);
   EXPECT_EQ(owners.exitStatus, 0) << owners.err;
   EXPECT_EQ(ReadFileBytes(rootFile), OnePdb());
 
   // Outside a sticky directory another user's link is followed, as the kernel does.
   MakeLink(directory + "/plain.pdb", directory + "/other.pdb", kAttacker);
-  const BatchRun plain = RunBatch(directory, {"m.mod", "other.pdb"}, "", {}, binary);
+  const BatchRun plain = RunBatch(directory, {"--classic", "m.mod", "other.pdb"}, "", {}, binary);
   EXPECT_EQ(plain.exitStatus, 0) << plain.err;
   EXPECT_EQ(ReadFileBytes(directory + "/plain.pdb"), OnePdb());
 
@@ -148,7 +156,7 @@ TEST(BatchFiles, AReplacedFileKeepsItsModeOwnerAndGroup) {
     const std::string output = directory + "/o.pdb";
     WriteFileBytes(output, "old");
     ASSERT_EQ(chmod(output.c_str(), mode), 0);
-    const BatchRun run = RunBatch(directory, {"m.mod", "o.pdb"});
+    const BatchRun run = RunBatch(directory, {"--classic", "m.mod", "o.pdb"});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(ReadFileBytes(output), OnePdb());
     EXPECT_EQ(StatOf(output).st_mode & 07777, mode) << std::oct << mode;
@@ -157,13 +165,13 @@ TEST(BatchFiles, AReplacedFileKeepsItsModeOwnerAndGroup) {
 
   const mode_t mask = umask(022);
   umask(mask);
-  const BatchRun fresh = RunBatch(directory, {"m.mod", "new.pdb"});
+  const BatchRun fresh = RunBatch(directory, {"--classic", "m.mod", "new.pdb"});
   EXPECT_EQ(fresh.exitStatus, 0) << fresh.err;
   EXPECT_EQ(StatOf(directory + "/new.pdb").st_mode & 07777, 0666 & ~mask);
 
   WriteFileBytes(directory + "/first.pdb", "old");
   std::filesystem::create_hard_link(directory + "/first.pdb", directory + "/second.pdb");
-  const BatchRun linked = RunBatch(directory, {"m.mod", "first.pdb"});
+  const BatchRun linked = RunBatch(directory, {"--classic", "m.mod", "first.pdb"});
   EXPECT_EQ(linked.exitStatus, 0) << linked.err;
   EXPECT_EQ(ReadFileBytes(directory + "/first.pdb"), OnePdb());
   EXPECT_EQ(ReadFileBytes(directory + "/second.pdb"), "old");
@@ -174,7 +182,7 @@ TEST(BatchFiles, AReplacedFileKeepsItsModeOwnerAndGroup) {
     WriteFileBytes(shared, "old");
     chown(shared.c_str(), kVictim, kVictim);
     chmod(shared.c_str(), 0660);
-    const BatchRun run = RunBatch(directory, {"m.mod", "shared.pdb"});
+    const BatchRun run = RunBatch(directory, {"--classic", "m.mod", "shared.pdb"});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(StatOf(shared).st_uid, static_cast<uid_t>(kVictim));
     EXPECT_EQ(StatOf(shared).st_gid, static_cast<gid_t>(kVictim));
@@ -193,12 +201,12 @@ TEST(BatchFiles, DanglingLinksLoopsAndLongPaths) {
   std::filesystem::create_symlink("d/made.pdb", directory + "/dangling.pdb");
   std::filesystem::create_symlink("loop.pdb", directory + "/loop.pdb");
 
-  const BatchRun dangling = RunBatch(directory, {"m.mod", "dangling.pdb"});
+  const BatchRun dangling = RunBatch(directory, {"--classic", "m.mod", "dangling.pdb"});
   EXPECT_EQ(dangling.exitStatus, 0) << dangling.err;
   EXPECT_TRUE(std::filesystem::is_symlink(directory + "/dangling.pdb"));
   EXPECT_EQ(ReadFileBytes(directory + "/d/made.pdb"), OnePdb());
 
-  const BatchRun loop = RunBatch(directory, {"m.mod", "loop.pdb"});
+  const BatchRun loop = RunBatch(directory, {"--classic", "m.mod", "loop.pdb"});
   EXPECT_EQ(loop.exitStatus, 1);
   EXPECT_EQ(loop.err, Error("loop.pdb: Too many levels of symbolic links"));
 
@@ -215,7 +223,7 @@ TEST(BatchFiles, DanglingLinksLoopsAndLongPaths) {
   }
   close(made);
   const std::string output = deep + "/" + std::string(200, 'o') + ".pdb";
-  const BatchRun longPath = RunBatch(directory, {"m.mod", output});
+  const BatchRun longPath = RunBatch(directory, {"--classic", "m.mod", output});
   EXPECT_EQ(longPath.exitStatus, 0) << longPath.err.substr(0, 200);
   // Read back a directory at a time, as the path is too long for one call.
   int fd = open(directory.c_str(), O_PATH | O_DIRECTORY);
@@ -238,7 +246,7 @@ TEST(BatchFiles, DanglingLinksLoopsAndLongPaths) {
 // of the models, over more models than one group holds.
 TEST(BatchFiles, SyncGivesTheSameFilesAndLinesInOrder) {
   const std::string directory = MakeTempDirectory();
-  std::vector<std::string> arguments{"-d", "out"};
+  std::vector<std::string> arguments{"--classic", "-d", "out"};
   std::string lines;
   std::string errors;
   for (int i = 0; i < 70; ++i) {
@@ -301,59 +309,68 @@ TEST(BatchFiles, ASignalAtAnyStageLeavesNoTemporaryFile) {
   const std::string fixtures = std::string(PEPCHAIN_SOURCE_DIR) + "/tests/acceptance/";
   WriteFileBytes(directory + "/a.mod", ReadFileBytes(fixtures + "helix.mod"));
   WriteFileBytes(directory + "/b.mod", ReadFileBytes(fixtures + "two.mod"));
-  const std::string complete[] = {ReadFileBytes(fixtures + "helix.pdb"),
-                                  ReadFileBytes(fixtures + "two.pdb")};
-  const char* const stages[] = {
+  // The stages of both kinds of file, then those of the classic files' own
+  // reading and building.
+  const std::vector<std::string> fileStages = {
       "started",
-      "model read",
-      "chain built",
       "creating the temporary file",
       "temporary file open, not yet registered",
       "temporary file registered",
       "coordinates written",
-      "renamed",
   };
-  const char* const syncStages[] = {"outputs on disk", "outputs renamed"};
   const int signals[] = {SIGTERM, SIGINT,  SIGHUP,  SIGQUIT,   SIGUSR1,
                          SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF};
-  struct Run {
-    const char* stage;
-    bool sync;
-  };
-  std::vector<Run> runs;
-  for (const char* stage : stages) runs.push_back({stage, false});
-  for (const char* stage : stages) {
-    if (std::string(stage) != "renamed") runs.push_back({stage, true});
-  }
-  for (const char* stage : syncStages) runs.push_back({stage, true});
+  for (const bool classic : {true, false}) {
+    std::vector<std::string> mode = {"-d", "out", "a.mod", "b.mod"};
+    if (classic) mode.insert(mode.begin(), "--classic");
+    // The files a whole run writes.
+    std::filesystem::create_directory(directory + "/out");
+    const BatchRun whole = RunBatch(directory, mode);
+    ASSERT_EQ(whole.exitStatus, 0) << whole.err;
+    const std::string complete[] = {ReadFileBytes(directory + "/out/a.pdb"),
+                                    ReadFileBytes(directory + "/out/b.pdb")};
+    struct Run {
+      std::string stage;
+      bool sync;
+    };
+    std::vector<Run> runs;
+    std::vector<std::string> stages = fileStages;
+    if (classic) stages.insert(stages.begin() + 1, {"model read", "chain built"});
+    for (const std::string& stage : stages)
+      runs.push_back({stage, false}), runs.push_back({stage, true});
+    runs.push_back({"renamed", false});
+    runs.push_back({"outputs on disk", true});
+    runs.push_back({"outputs renamed", true});
 
-  for (const Run& run : runs) {
-    for (const int signalNumber : signals) {
-      const std::string out = directory + "/out";
-      std::filesystem::remove_all(out);
-      std::filesystem::create_directory(out);
-      WriteFileBytes(out + "/a.pdb", "old");
-      std::vector<std::string> arguments{"-d", "out", "a.mod", "b.mod"};
-      if (run.sync) arguments.insert(arguments.begin(), "--sync");
-      const std::string what = std::string(run.stage) + (run.sync ? " (--sync)" : "") +
-                               ", signal " + std::to_string(signalNumber);
-      const pid_t child = StartStopped(directory, arguments, run.stage);
-      ASSERT_GT(child, 0) << what << ": the run never stopped there";
-      kill(child, signalNumber);
-      kill(child, SIGCONT);
-      int status = 0;
-      waitpid(child, &status, 0);
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << what;
-      const std::vector<std::string> left = FilesUnder(out);
-      for (const std::string& name : left) {
-        EXPECT_TRUE(name == "a.pdb" || name == "b.pdb") << what << ": left " << name;
+    for (const Run& run : runs) {
+      for (const int signalNumber : signals) {
+        const std::string out = directory + "/out";
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        WriteFileBytes(out + "/a.pdb", "old");
+        std::vector<std::string> arguments = mode;
+        if (run.sync) arguments.insert(arguments.begin(), "--sync");
+        const std::string what = run.stage + (run.sync ? " (--sync)" : "") +
+                                 (classic ? " (--classic)" : "") + ", signal " +
+                                 std::to_string(signalNumber);
+        const pid_t child = StartStopped(directory, arguments, run.stage);
+        ASSERT_GT(child, 0) << what << ": the run never stopped there";
+        kill(child, signalNumber);
+        kill(child, SIGCONT);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << what;
+        for (const std::string& name : FilesUnder(out)) {
+          EXPECT_TRUE(name == "a.pdb" || name == "b.pdb") << what << ": left " << name;
+        }
+        const std::string a = ReadFileBytes(out + "/a.pdb");
+        EXPECT_TRUE(a == "old" || a == complete[0]) << what;
+        bool exists = false;
+        const std::string b = ReadFileBytes(out + "/b.pdb", &exists);
+        EXPECT_TRUE(!exists || b == complete[1]) << what;
       }
-      const std::string a = ReadFileBytes(out + "/a.pdb");
-      EXPECT_TRUE(a == "old" || a == complete[0]) << what;
-      bool exists = false;
-      const std::string b = ReadFileBytes(out + "/b.pdb", &exists);
-      EXPECT_TRUE(!exists || b == complete[1]) << what;
     }
+    std::filesystem::remove_all(directory + "/out");
   }
   RemoveTree(directory);
 }

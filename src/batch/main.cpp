@@ -6,12 +6,15 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "batch/command_line.hpp"
 #include "batch/model_job.hpp"
+#include "batch/output_file.hpp"
 #include "batch/shown_text.hpp"
+#include "batch/standard_job.hpp"
 #include "platform/platform.hpp"
 
 namespace {
@@ -21,10 +24,6 @@ using namespace pepchain;
 constexpr int kAllWritten = 0;
 constexpr int kModelFailed = 1;
 constexpr int kUsageError = 2;
-
-// --sync: the outputs put on the disk together, with one wait for the
-// directory.
-constexpr std::size_t kSyncGroup = 64;
 
 void PutLine(std::FILE* stream, const std::string& line) {
   std::fputs(line.c_str(), stream);
@@ -39,14 +38,22 @@ class ResultLines {
   explicit ResultLines(bool nullEnded) : nullEnded_(nullEnded) {}
 
   void Put(const batch::ModelJob& job, const batch::JobReport& report) {
-    std::FILE* stream = job.output == "-" ? stderr : stdout;
+    Put(job.output, job.model, report.resultLine, report.distance);
+  }
+
+  // The line of a model `name` written to `output`: `shownLine` ("name", a
+  // tab and the distance, with the name escaped), or with --null the name as
+  // it is, a tab, `distance` and a null byte.
+  void Put(const std::string& output, const std::string& name, const std::string& shownLine,
+           const std::string& distance) {
+    std::FILE* stream = output == "-" ? stderr : stdout;
     if (nullEnded_) {
-      std::fwrite(job.model.data(), 1, job.model.size(), stream);
+      std::fwrite(name.data(), 1, name.size(), stream);
       std::fputc('\t', stream);
-      std::fputs(report.distance.c_str(), stream);
+      std::fputs(distance.c_str(), stream);
       std::fputc('\0', stream);
     } else {
-      PutLine(stream, report.resultLine);
+      PutLine(stream, shownLine);
     }
     if (std::fflush(stream) != 0 || std::ferror(stream) != 0) Failed(stream, errno);
   }
@@ -76,6 +83,99 @@ int UsageFailure(const std::string& line) {
   PutLine(stderr, "pepchain-batch: " + line);
   std::fputs(batch::UsageText().data(), stderr);
   return kUsageError;
+}
+
+// --sync: the outputs put on the disk together, with one wait for each
+// directory.
+constexpr std::size_t kSyncGroup = 64;
+
+// Standard files: each job one file, or with -o all of them one; a file's
+// result lines come once it is complete (with --sync, once its group of
+// files is on the disk).
+int RunStandardFiles(const batch::BatchCommand& command, ResultLines& results) {
+  int status = kAllWritten;
+  std::vector<std::span<const batch::ModelJob>> files;
+  for (std::size_t first = 0; first < command.jobs.size();) {
+    const std::size_t end = command.oneFile ? command.jobs.size() : first + 1;
+    files.emplace_back(command.jobs.data() + first, end - first);
+    first = end;
+  }
+  const std::size_t groupSize = command.sync ? kSyncGroup : 1;
+  std::vector<batch::StandardFileReport> reports;
+  for (std::size_t first = 0; first < files.size(); first += groupSize) {
+    const std::size_t end = std::min(files.size(), first + groupSize);
+    reports.clear();
+    for (std::size_t i = first; i < end; ++i) {
+      reports.push_back(batch::RunStandardFile(files[i], command));
+    }
+    if (command.sync) {
+      std::vector<batch::OutputToCommit> group;
+      for (std::size_t i = first; i < end; ++i) {
+        batch::StandardFileReport& report = reports[i - first];
+        group.push_back({&report.pending, &report.messages, &report.written,
+                         batch::ShownText(files[i][0].output)});
+      }
+      batch::CommitOutputs(group);
+    }
+    for (std::size_t i = first; i < end; ++i) {
+      const batch::StandardFileReport& report = reports[i - first];
+      for (const std::string& message : report.messages)
+        PutLine(stderr, "pepchain-batch: " + message);
+      if (report.written) {
+        for (const batch::StandardFileReport::Result& result : report.results) {
+          results.Put(files[i][0].output, result.model,
+                      batch::ShownText(result.model) + "\t" + result.distance, result.distance);
+        }
+      } else {
+        status = kModelFailed;
+      }
+    }
+  }
+  return status;
+}
+
+// The classic files, each job as pepchain runs it.
+int RunClassicFiles(const batch::BatchCommand& command, ResultLines& results) {
+  // A table has columns the classic program does not know: refused before
+  // anything runs.
+  for (const batch::ModelJob& job : command.jobs) {
+    if (batch::IsTableFile(job.model)) {
+      return UsageFailure(batch::ShownText(job.model) +
+                          ": a table of torsions, which only the standard files take (without "
+                          "--classic)");
+    }
+  }
+  int status = kAllWritten;
+  // Without --sync each model's lines go out as it is done; with it, a group
+  // of models is written, put on the disk together, and then reported.
+  const std::size_t groupSize = command.sync ? kSyncGroup : 1;
+  std::vector<batch::JobReport> reports;
+  reports.reserve(groupSize);
+  for (std::size_t first = 0; first < command.jobs.size(); first += groupSize) {
+    const std::size_t end = std::min(command.jobs.size(), first + groupSize);
+    reports.clear();
+    for (std::size_t i = first; i < end; ++i) {
+      reports.push_back(batch::RunModelJob(command.jobs[i], command.sync));
+    }
+    if (command.sync) {
+      std::vector<batch::OutputToCommit> group;
+      for (batch::JobReport& report : reports) {
+        group.push_back({&report.pending, &report.messages, &report.written, report.shownOutput});
+      }
+      batch::CommitOutputs(group);
+    }
+    for (std::size_t i = first; i < end; ++i) {
+      const batch::JobReport& report = reports[i - first];
+      for (const std::string& message : report.messages)
+        PutLine(stderr, "pepchain-batch: " + message);
+      if (report.written) {
+        results.Put(command.jobs[i], report);
+      } else {
+        status = kModelFailed;
+      }
+    }
+  }
+  return status;
 }
 
 }  // namespace
@@ -116,35 +216,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  int status = kAllWritten;
   ResultLines results(command.nullLines);
-  // Without --sync each model's lines go out as it is done; with it, a group
-  // of models is written, put on the disk together, and then reported.
-  const std::size_t groupSize = command.sync ? kSyncGroup : 1;
-  std::vector<batch::JobReport> reports;
-  reports.reserve(groupSize);
-  for (std::size_t first = 0; first < command.jobs.size(); first += groupSize) {
-    const std::size_t end = std::min(command.jobs.size(), first + groupSize);
-    reports.clear();
-    for (std::size_t i = first; i < end; ++i) {
-      reports.push_back(batch::RunModelJob(command.jobs[i], command.sync));
-    }
-    if (command.sync) {
-      std::vector<batch::JobReport*> group;
-      for (batch::JobReport& report : reports) group.push_back(&report);
-      batch::CommitOutputs(group);
-    }
-    for (std::size_t i = first; i < end; ++i) {
-      const batch::JobReport& report = reports[i - first];
-      for (const std::string& message : report.messages)
-        PutLine(stderr, "pepchain-batch: " + message);
-      if (report.written) {
-        results.Put(command.jobs[i], report);
-      } else {
-        status = kModelFailed;
-      }
-    }
-  }
-  if (!results.AllWritten()) status = kModelFailed;
-  return status;
+  const int status =
+      command.classic ? RunClassicFiles(command, results) : RunStandardFiles(command, results);
+  if (status == kUsageError) return status;
+  return results.AllWritten() ? status : kModelFailed;
 }

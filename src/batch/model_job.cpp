@@ -11,6 +11,7 @@
 #include "backbone/model_reader.hpp"
 #include "backbone/program_data.hpp"
 #include "batch/model_items.hpp"
+#include "batch/output_file.hpp"
 #include "batch/shown_text.hpp"
 #include "batch/write_errors.hpp"
 #include "platform/platform.hpp"
@@ -32,12 +33,6 @@ constexpr long kStandardOutput = 1;
 namespace errors = textio::errors;
 namespace lines = textio::lines;
 
-platform::FileSystem& Files() {
-  return *platform::Current().files;
-}
-
-// The host's file system as InstallHostFileSystem installed it, or nullptr.
-WriteErrorRecorder* recorder = nullptr;
 
 std::string NameOf(const std::string& operand, bool input) {
   if (operand != "-") return ShownText(operand);
@@ -197,11 +192,6 @@ std::string WriteErrorText(const RunTimeError& error) {
   return std::string(textio::MessageText(error.number));
 }
 
-// A failure said by the host: its own text for its code.
-struct HostFailure {
-  int error;
-};
-
 // Writes the atoms on the channel of the coordinate file and writes out its
 // last buffer; the channel stays open.
 void WriteAndFlush(CoordinateFormat format) {
@@ -217,77 +207,10 @@ void OpenOutputOnHandle(long handle, bool closesHandle) {
   textio::OpenChannelOnHandle(kCoordinateFileNumber, ChannelMode::kOutput, handle, options);
 }
 
-// The refusal of a link under the rule for links in shared directories.
-std::string RefusedLinkText(const std::string& link) {
-  return "not following the symbolic link '" + ShownText(link) +
-         "': it is in a sticky world-writable directory and owned by neither you nor the "
-         "directory's owner";
-}
-
-// A failure with a text of its own: "cannot create a file in the directory ...".
-struct OutputFailure {
-  std::string text;
-};
-
-// The place of an output, its directory handle closed when it goes.
-class HeldPlace {
- public:
-  explicit HeldPlace(platform::OutputPlace place) : place_(std::move(place)) {}
-  ~HeldPlace() {
-    if (place_.directory >= 0) Files().Close(place_.directory);
-  }
-  HeldPlace(const HeldPlace&) = delete;
-  HeldPlace& operator=(const HeldPlace&) = delete;
-  const platform::OutputPlace& get() const { return place_; }
-  platform::OutputPlace Release() {
-    platform::OutputPlace place = std::move(place_);
-    place_.directory = -1;
-    return place;
-  }
-
- private:
-  platform::OutputPlace place_;
-};
-
-// The directory of the outputs before, walked to once for all the outputs
-// in it (the -d directory): the file system and the path as given, and its
-// place. Its handle stays open to the end of the process.
-struct WalkedDirectory {
-  platform::FileSystem* files = nullptr;
-  std::string path;
-  platform::OutputPlace place;
-};
-
-platform::OutputPlace FindPlace(const std::string& output) {
-  static WalkedDirectory last;
-  const std::size_t slash = output.rfind('/');
-  if (slash == std::string::npos || slash == 0 || slash + 1 == output.size()) {
-    return Files().FindOutputPlace(output, false);
-  }
-  const std::string directory = output.substr(0, slash);
-  if (last.files != &Files()) {  // another file system now: its handles are not these
-    last = WalkedDirectory{};
-    last.files = &Files();
-  }
-  if (last.place.directory < 0 || last.path != directory) {
-    if (last.place.directory >= 0) Files().Close(last.place.directory);
-    last.path = directory;
-    last.place = Files().FindOutputPlace(directory, true);
-    if (last.place.error != 0 || !last.place.refusedLink.empty()) {
-      // Said as the walk of the whole path says it.
-      if (last.place.directory >= 0) Files().Close(last.place.directory);
-      last.place = platform::OutputPlace{};
-      return Files().FindOutputPlace(output, false);
-    }
-  }
-  return Files().FindOutputPlaceFrom(last.place, output.substr(slash + 1));
-}
-
-// Writes the coordinates to the output of `job`: a device or a pipe as it
-// is, a file through a temporary file beside it that is renamed over it
-// (after --sync's flush, when `pending` is given and left for CommitOutputs).
-// Throws RunTimeError for the writer's errors, HostFailure and OutputFailure
-// for the host's.
+// Writes the coordinates to the output of `job`, whole or not at all
+// (output_file.hpp); with `pending`, a file is left there for CommitOutputs.
+// Throws RunTimeError for the writer's errors and OutputFailure for the
+// host's.
 void WriteOutput(const ModelJob& job, std::optional<PendingOutput>* pending) {
   if (job.output == "-") {
     OpenOutputOnHandle(kStandardOutput, false);
@@ -295,147 +218,28 @@ void WriteOutput(const ModelJob& job, std::optional<PendingOutput>* pending) {
     textio::CloseFile(kCoordinateFileNumber);
     return;
   }
-
-  // A symbolic link stays: the file it leads to is the one replaced.
-  HeldPlace held(FindPlace(job.output));
-  const platform::OutputPlace& place = held.get();
-  if (!place.refusedLink.empty()) throw OutputFailure{RefusedLinkText(place.refusedLink)};
-  if (place.error != 0) throw HostFailure{place.error};
-  if (place.kind == platform::NodeKind::kDirectory) throw HostFailure{EISDIR};
-  if (place.kind == platform::NodeKind::kCharacterDevice ||
-      place.kind == platform::NodeKind::kOther) {
-    // A device or a pipe is written as it is: there is no file to replace.
-    const platform::HostResult opened = Files().OpenPlaceForWriting(place);
-    if (opened.error != 0) throw HostFailure{opened.error};
-    OpenOutputOnHandle(opened.value, true);
-    WriteAndFlush(job.format);
-    textio::CloseFile(kCoordinateFileNumber);
-    return;
-  }
-  // An existing file that this user may not write is kept, as an open for
-  // writing would keep it.
-  if (place.kind == platform::NodeKind::kFile) {
-    if (const int refused = Files().PlaceWriteAccess(place); refused != 0) {
-      throw HostFailure{refused};
-    }
-  }
-
-  std::string temporary;
-  const platform::HostResult created = Files().CreateTemporaryBeside(place, temporary);
-  platform::PausePoint("temporary file registered");
-  if (created.error != 0) {
-    throw OutputFailure{"cannot create a file in the directory '" +
-                        ShownText(place.shownDirectory) +
-                        "': " + platform::HostErrorText(created.error)};
-  }
-  const long handle = created.value;
+  WholeOutput output(job.output);
+  WriteErrorRecorder* const recorder = HostWriteErrors();
   try {
-    OpenOutputOnHandle(handle, false);
-    if (recorder != nullptr) recorder->GatherWrites(handle);
+    OpenOutputOnHandle(output.Handle(), false);
+    // The channel's blocks gathered into one request for a file.
+    if (recorder != nullptr && output.Replaces()) recorder->GatherWrites(output.Handle());
     WriteAndFlush(job.format);
     textio::CloseFile(kCoordinateFileNumber);
-    if (recorder != nullptr) {
-      if (const int failed = recorder->WriteGathered(); failed != 0) throw HostFailure{failed};
-    }
-    platform::PausePoint("coordinates written");
-    if (const int failed = Files().SetReplacementAttributes(place, handle); failed != 0) {
-      throw HostFailure{failed};
-    }
-    if (pending != nullptr) {
-      *pending = PendingOutput{held.Release(), temporary, handle};
-      return;
-    }
-    if (const int failed = Files().Close(handle); failed != 0) {
-      Files().RemoveBesidePlace(place, temporary);
-      throw HostFailure{failed};
+    if (recorder != nullptr && output.Replaces()) {
+      if (const int failed = recorder->WriteGathered(); failed != 0) {
+        throw OutputFailure{failed, {}};
+      }
     }
   } catch (...) {
-    StartAfresh();  // releases the channel; the handle is this function's
+    StartAfresh();  // releases the channel; the handle is the output's
     if (recorder != nullptr) recorder->DropGathered();
-    Files().Close(handle);
-    Files().RemoveBesidePlace(place, temporary);
     throw;
   }
-  if (const int failed = Files().RenameOverPlace(place, temporary); failed != 0) {
-    Files().RemoveBesidePlace(place, temporary);
-    throw HostFailure{failed};
-  }
-  platform::PausePoint("renamed");
+  output.Commit(pending);
 }
 
 }  // namespace
-
-void InstallHostFileSystem() {
-  static WriteErrorRecorder files(platform::HostFileSystem());
-  recorder = &files;
-  platform::Install(nullptr, &files);
-}
-
-std::string DirectoryRefusal(const std::string& directory) {
-  const HeldPlace held(Files().FindOutputPlace(directory, true));
-  const platform::OutputPlace& place = held.get();
-  if (!place.refusedLink.empty()) return RefusedLinkText(place.refusedLink);
-  if (place.error != 0) return platform::HostErrorText(place.error);
-  const int refused = Files().PlaceWriteAccess(place);
-  return refused == 0 ? std::string() : platform::HostErrorText(refused);
-}
-
-void CommitOutputs(const std::vector<JobReport*>& group) {
-  std::vector<JobReport*> pending;
-  for (JobReport* report : group) {
-    if (report->pending) pending.push_back(report);
-  }
-  auto fail = [](JobReport& report, int error) {
-    PendingOutput& output = *report.pending;
-    Files().RemoveBesidePlace(output.place, output.temporaryName);
-    report.messages.push_back(report.shownOutput + ": " + platform::HostErrorText(error));
-    report.written = false;
-  };
-  // The data of every file on its way to the disk at once, then each waited for.
-  for (JobReport* report : pending) Files().StartWritingToDisk(report->pending->handle);
-  for (JobReport* report : pending) {
-    const int synced = Files().SyncFile(report->pending->handle);
-    const int closed = Files().Close(report->pending->handle);
-    report->pending->handle = -1;
-    if (synced != 0 || closed != 0) fail(*report, synced != 0 ? synced : closed);
-  }
-  platform::PausePoint("outputs on disk");
-  for (JobReport* report : pending) {
-    if (!report->written) continue;
-    if (const int failed =
-            Files().RenameOverPlace(report->pending->place, report->pending->temporaryName);
-        failed != 0) {
-      fail(*report, failed);
-    }
-  }
-  platform::PausePoint("outputs renamed");
-  // Each directory once, after all its renames.
-  for (std::size_t i = 0; i < pending.size(); ++i) {
-    const platform::OutputPlace& place = pending[i]->pending->place;
-    bool seen = false;
-    for (std::size_t j = 0; j < i && !seen; ++j) {
-      const platform::OutputPlace& earlier = pending[j]->pending->place;
-      seen = earlier.directoryDevice == place.directoryDevice &&
-             earlier.directoryInode == place.directoryInode;
-    }
-    if (seen) continue;
-    if (const int failed = Files().SyncPlaceDirectory(place); failed != 0) {
-      for (JobReport* report : pending) {
-        const platform::OutputPlace& other = report->pending->place;
-        if (report->written && other.directoryDevice == place.directoryDevice &&
-            other.directoryInode == place.directoryInode) {
-          report->messages.push_back(report->shownOutput + ": written, but not known to be on " +
-                                     "the disk: " + platform::HostErrorText(failed));
-          report->written = false;
-        }
-      }
-    }
-  }
-  for (JobReport* report : pending) {
-    Files().Close(report->pending->place.directory);
-    report->pending.reset();
-  }
-}
 
 std::string DistanceDigits(Real distance) {
   const textio::NumberText text = textio::FreeFormatReal(distance);
@@ -540,6 +344,7 @@ bool BuildChainStage(const std::string& modelName, std::vector<std::string>& mes
 bool WriteOutputStage(const ModelJob& job, std::vector<std::string>& messages,
                       std::optional<PendingOutput>* pending) {
   const std::string outputName = NameOf(job.output, false);
+  WriteErrorRecorder* const recorder = HostWriteErrors();
   if (recorder != nullptr) recorder->Forget();
   try {
     WriteOutput(job, pending);
@@ -552,11 +357,8 @@ bool WriteOutputStage(const ModelJob& job, std::vector<std::string>& messages,
                             ? platform::HostErrorText(hostError)
                             : WriteErrorText(error)));
     return false;
-  } catch (const HostFailure& failure) {
-    messages.push_back(outputName + ": " + platform::HostErrorText(failure.error));
-    return false;
   } catch (const OutputFailure& failure) {
-    messages.push_back(outputName + ": " + failure.text);
+    messages.push_back(outputName + ": " + FailureText(failure));
     return false;
   }
   return true;

@@ -10,18 +10,10 @@
 #include <vector>
 
 #include "batch/command_line.hpp"
-#include "platform/file_system.hpp"
+#include "batch/output_file.hpp"
 #include "textio/arithmetic.hpp"
 
 namespace pepchain::batch {
-
-// An output written whole to its temporary file, which waits to be put on
-// the disk and renamed over OUTPUT with the others of its group (--sync).
-struct PendingOutput {
-  platform::OutputPlace place;  // its directory stays open until the commit
-  std::string temporaryName;
-  long handle = -1;  // the temporary file, open
-};
 
 // Where a run's lines go.
 struct JobReport {
@@ -49,16 +41,6 @@ struct JobReport {
 // it is renamed over OUTPUT at once, without waiting for the disk.
 JobReport RunModelJob(const ModelJob& job, bool sync = false);
 
-// Finishes the pending outputs of a group of jobs together: starts every
-// file's data on its way to the disk, waits for each, renames each over its
-// OUTPUT, then puts each directory on the disk once. A job whose output
-// cannot be finished gets its message and is no longer written.
-void CommitOutputs(const std::vector<JobReport*>& group);
-
-// Installs the host's file system for the jobs, keeping the host's reason
-// for a failed write so that messages say it.
-void InstallHostFileSystem();
-
 // The stages of RunModelJob, for front ends that run them apart (the Python
 // module builds from arrays between them). They work on the program's data
 // and channels, which are one per process: callers that run on several
@@ -85,10 +67,6 @@ bool BuildChainStage(const std::string& modelName, std::vector<std::string>& mes
 // left there for CommitOutputs instead of being renamed over OUTPUT.
 bool WriteOutputStage(const ModelJob& job, std::vector<std::string>& messages,
                       std::optional<PendingOutput>* pending = nullptr);
-
-// "" when `directory` is a directory this process may create files in,
-// else why not ("No such file or directory", "Not a directory", ...).
-std::string DirectoryRefusal(const std::string& directory);
 
 // The digits pepchain prints for a distance, without the sign blank:
 // 3.494035 -> "3.494035", 0.5 -> ".5", 0 -> "0".

@@ -79,46 +79,63 @@ std::vector<Clash> FindClashes(const Topology& topology, std::span<const Vec3> c
     neighbours[static_cast<std::size_t>(bond[0])].Add(bond[1]);
     neighbours[static_cast<std::size_t>(bond[1])].Add(bond[0]);
   }
+  // Atoms sorted by cell.
+  // Each atom's key, index and coordinates together, so that the sweep reads
+  // memory in order.
   struct Entry {
     std::uint64_t key;
+    std::array<std::int64_t, 3> cell;
+    Vec3 p;
     int atom;
   };
-  std::vector<std::array<std::int64_t, 3>> cells(count);
+  // The longest extent of the chain goes first in the keys, so that the atoms
+  // of a slab of cells across it are few and their neighbours stay cached.
+  Vec3 low = {INFINITY, INFINITY, INFINITY}, high = {-INFINITY, -INFINITY, -INFINITY};
+  for (const Vec3& p : coordinates) {
+    low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+    high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+  }
+  const double extent[3] = {high.x - low.x, high.y - low.y, high.z - low.z};
+  std::array<int, 3> axes = {0, 1, 2};
+  std::sort(axes.begin(), axes.end(), [&extent](int a, int b) { return extent[a] > extent[b]; });
   std::vector<Entry> entries;
   entries.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     const Vec3& p = coordinates[i];
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
-    cells[i] = {static_cast<std::int64_t>(std::floor(p.x / limit)),
-                static_cast<std::int64_t>(std::floor(p.y / limit)),
-                static_cast<std::int64_t>(std::floor(p.z / limit))};
-    entries.push_back({CellKey(cells[i][0], cells[i][1], cells[i][2]), static_cast<int>(i)});
+    const double along[3] = {p.x, p.y, p.z};
+    std::array<std::int64_t, 3> cell;
+    for (std::size_t k = 0; k < 3; ++k) {
+      cell[k] = static_cast<std::int64_t>(std::floor(along[axes[k]] / limit));
+    }
+    entries.push_back({CellKey(cell[0], cell[1], cell[2]), cell, p, static_cast<int>(i)});
   }
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
     return a.key != b.key ? a.key < b.key : a.atom < b.atom;
   });
+  // The neighbours of a cell lie in 9 rows of 3 cells, each row a contiguous
+  // range of the sorted entries; as the atoms go by in key order, each row's
+  // range only moves forward, so one cursor per row sweeps the entries once.
   const double limitSquared = limit * limit;
   std::vector<Clash> clashes;
+  std::array<std::size_t, 9> cursor{};
   for (const Entry& entry : entries) {
     const int a = entry.atom;
-    const Vec3& p = coordinates[static_cast<std::size_t>(a)];
-    const auto& cell = cells[static_cast<std::size_t>(a)];
-    for (int dx = -1; dx <= 1; ++dx) {
-      for (int dy = -1; dy <= 1; ++dy) {
-        for (int dz = -1; dz <= 1; ++dz) {
-          const std::uint64_t key = CellKey(cell[0] + dx, cell[1] + dy, cell[2] + dz);
-          auto it = std::lower_bound(entries.begin(), entries.end(), key,
-                                     [](const Entry& e, std::uint64_t k) { return e.key < k; });
-          for (; it != entries.end() && it->key == key; ++it) {
-            const int b = it->atom;
-            if (b <= a) continue;
-            const Vec3& q = coordinates[static_cast<std::size_t>(b)];
-            const double ex = p.x - q.x, ey = p.y - q.y, ez = p.z - q.z;
-            const double squared = ex * ex + ey * ey + ez * ez;
-            if (squared >= limitSquared || BondedOrOneThree(neighbours, a, b)) continue;
-            clashes.push_back({a, b, std::sqrt(squared)});
-          }
-        }
+    const Vec3& p = entry.p;
+    const auto& cell = entry.cell;
+    for (int row = 0; row < 9; ++row) {
+      const std::int64_t x = cell[0] + row / 3 - 1, y = cell[1] + row % 3 - 1;
+      const std::uint64_t first = CellKey(x, y, cell[2] - 1), last = CellKey(x, y, cell[2] + 1);
+      std::size_t& k = cursor[static_cast<std::size_t>(row)];
+      while (k < entries.size() && entries[k].key < first) ++k;
+      for (std::size_t j = k; j < entries.size() && entries[j].key <= last; ++j) {
+        const int b = entries[j].atom;
+        if (b <= a) continue;
+        const Vec3& q = entries[j].p;
+        const double ex = p.x - q.x, ey = p.y - q.y, ez = p.z - q.z;
+        const double squared = ex * ex + ey * ey + ez * ez;
+        if (squared >= limitSquared || BondedOrOneThree(neighbours, a, b)) continue;
+        clashes.push_back({a, b, std::sqrt(squared)});
       }
     }
   }

@@ -27,7 +27,8 @@ struct Clash {
 std::vector<std::array<int, 2>> TopologyBonds(const Topology& topology);
 
 // The clashes of one model (coordinates: one per atom of the topology), in
-// order of atomA, then atomB. A grid of cells as wide as the limit keeps this
+// order of atomA, then atomB. A grid of cells as wide as the limit, swept in
+// the order of its cells, keeps this
 // linear in the chain's length.
 std::vector<Clash> FindClashes(const Topology& topology, std::span<const Vec3> coordinates,
                                double limit = kClashDistance);
