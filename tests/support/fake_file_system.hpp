@@ -44,8 +44,9 @@ class FakeFileSystem final : public platform::FileSystem {
   int failReadError = 0;
   int truncateError = 0;
   int closeError = 0;  // every close reports it (the handle is released anyway)
-  // The calls that write a file whole (CreateTemporaryFile, SyncFile, Rename):
-  // each fails with its error when set, changing nothing.
+  // The calls that write a file whole (CreateTemporaryFile or
+  // CreateTemporaryBeside, SyncFile, Rename or RenameOverPlace): each fails
+  // with its error when set, changing nothing.
   int createTemporaryError = 0;
   int syncError = 0;
   int renameError = 0;
@@ -77,6 +78,23 @@ class FakeFileSystem final : public platform::FileSystem {
   int SyncFile(long handle) override;
   int Rename(const std::string& from, const std::string& to) override;
   int RemoveFile(const std::string& path) override;
+  // Places by path: a place's directory handle is a token that is never
+  // opened (its close is refused, and ignored), and its directory is found
+  // again by shownDirectory, the absolute path of the directory.
+  platform::OutputPlace FindOutputPlace(const std::string& path, bool directoryItself) override;
+  platform::OutputPlace FindOutputPlaceFrom(const platform::OutputPlace& directory,
+                                            const std::string& path) override;
+  platform::HostResult OpenPlaceForWriting(const platform::OutputPlace& place) override;
+  int PlaceWriteAccess(const platform::OutputPlace& place) override;
+  platform::HostResult CreateTemporaryBeside(const platform::OutputPlace& place,
+                                             std::string& temporaryName) override;
+  int SetReplacementAttributes(const platform::OutputPlace&, long) override { return 0; }
+  void StartWritingToDisk(long) override {}
+  int RenameOverPlace(const platform::OutputPlace& place,
+                      const std::string& temporaryName) override;
+  int RemoveBesidePlace(const platform::OutputPlace& place,
+                        const std::string& temporaryName) override;
+  int SyncPlaceDirectory(const platform::OutputPlace&) override { return 0; }
 
  private:
   struct Node {
@@ -99,6 +117,8 @@ class FakeFileSystem final : public platform::FileSystem {
 
   std::shared_ptr<Node> root_;
   std::map<long, Handle> handles_;
+  // The directory handle of every place: never a handle of handles_.
+  static constexpr long kDirectoryToken = 1 << 30;
   long nextHandle_ = 3;
   int temporaries_ = 0;
 };
