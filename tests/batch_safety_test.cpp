@@ -24,8 +24,14 @@ using testing::FilesUnder;
 using testing::MakeTempDirectory;
 using testing::ReadFileBytes;
 using testing::RemoveTree;
-using testing::RunBatch;
 using testing::WriteFileBytes;
+
+// These runs are of the classic files, pepchain's bytes: --classic first.
+BatchRun RunClassic(const std::string& directory, std::vector<std::string> arguments,
+                    const std::string& input = "", const testing::RunOptions& options = {}) {
+  arguments.insert(arguments.begin(), "--classic");
+  return testing::RunBatch(directory, arguments, input, options);
+}
 
 const std::string kOne = "2\r\n1\r\n3\r\n1,-57,-47\r\n";
 
@@ -79,7 +85,7 @@ TEST(BatchStrictModels, FaultyModelsAreRefusedNamingTheItem) {
   for (const Case& c : cases) {
     WriteFileBytes(directory + "/m.mod", c.model);
     WriteFileBytes(directory + "/o.pdb", "old");
-    const BatchRun run = RunBatch(directory, {"m.mod", "o.pdb"});
+    const BatchRun run = RunClassic(directory, {"m.mod", "o.pdb"});
     if (c.err.empty()) {
       EXPECT_EQ(run.exitStatus, 0) << c.model << run.err;
       EXPECT_EQ(run.err, "") << c.model;
@@ -114,7 +120,7 @@ TEST(BatchStrictModels, LenientReadsAsPepchain) {
     const testing::ProgramRun classic = testing::RunPepchain(directory, "m.mod\r\np.pdb\r\n");
     ASSERT_EQ(classic.exitStatus, 0);
     WriteFileBytes(directory + "/lf.mod", model);
-    const BatchRun run = RunBatch(directory, {"--lenient", "lf.mod", "b.pdb"});
+    const BatchRun run = RunClassic(directory, {"--lenient", "lf.mod", "b.pdb"});
     EXPECT_EQ(run.exitStatus, 0) << model << run.err;
     const std::size_t at = classic.transcript.find("DISTANCE: ");
     ASSERT_NE(at, std::string::npos);
@@ -190,14 +196,14 @@ TEST(BatchNames, ANameCannotForgeAResultLine) {
   const std::string forged = "evil.mod\t1.0\nreal.mod";
   WriteFileBytes(directory + "/" + forged, kOne);
   std::filesystem::create_directory(directory + "/out");
-  const BatchRun run = RunBatch(directory, {"-d", "out", forged});
+  const BatchRun run = RunClassic(directory, {"-d", "out", forged});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.out, "evil.mod\\t1.0\\nreal.mod\t3.494035\n");
-  const BatchRun nulls = RunBatch(directory, {"--null", "-d", "out", forged, forged});
+  const BatchRun nulls = RunClassic(directory, {"--null", "-d", "out", forged, forged});
   EXPECT_EQ(nulls.exitStatus, 0) << nulls.err;
   EXPECT_EQ(nulls.out, forged + "\t3.494035" + std::string(1, '\0') + forged + "\t3.494035" +
                            std::string(1, '\0'));
-  const BatchRun missing = RunBatch(directory, {"\x1b]0;owned\x07.mod", "o.pdb"});
+  const BatchRun missing = RunClassic(directory, {"\x1b]0;owned\x07.mod", "o.pdb"});
   EXPECT_EQ(missing.err, Error("\\x1b]0;owned\\x07.mod: No such file or directory"));
   RemoveTree(directory);
 }
@@ -228,7 +234,7 @@ TEST(BatchDirectory, ModelsThatWouldShareAnOutputAreRefused) {
        "'a/x.mod' and './a/x.mod' would both write 'out/x.cif'"},
   };
   for (const Case& c : cases) {
-    const BatchRun run = RunBatch(directory, c.arguments);
+    const BatchRun run = RunClassic(directory, c.arguments);
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, Error(c.clash) + std::string(batch::UsageText()));
@@ -236,7 +242,7 @@ TEST(BatchDirectory, ModelsThatWouldShareAnOutputAreRefused) {
     EXPECT_EQ(FilesUnder(directory + "/out"), std::vector<std::string>{"x.pdb"});
   }
   // The same model named twice is one model, run twice.
-  const BatchRun twice = RunBatch(directory, {"-d", "out", "a/x.mod", "a/x.mod"});
+  const BatchRun twice = RunClassic(directory, {"-d", "out", "a/x.mod", "a/x.mod"});
   EXPECT_EQ(twice.exitStatus, 0) << twice.err;
   EXPECT_EQ(twice.out, "a/x.mod\t3.494035\na/x.mod\t3.494035\n");
   EXPECT_EQ(ReadFileBytes(directory + "/out/x.pdb"), OnePdb());
@@ -253,7 +259,7 @@ TEST(BatchDirectory, AMissingDirectoryIsOneUsageError) {
     const char* reason;
   } cases[] = {{"nodir", "No such file or directory"}, {"file", "Not a directory"}};
   for (const auto& c : cases) {
-    const BatchRun run = RunBatch(directory, {"-d", c.directory, "a.mod", "b.mod"});
+    const BatchRun run = RunClassic(directory, {"-d", c.directory, "a.mod", "b.mod"});
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, Error(std::string("cannot write into '") + c.directory + "': " + c.reason) +
@@ -298,7 +304,7 @@ TEST(BatchResultLines, AResultLineLostIsAnError) {
   const int full = open("/dev/full", O_WRONLY);
   ASSERT_GE(full, 0);
   std::string err;
-  EXPECT_EQ(RunWithOutput(directory, full, {"-d", "out", "m.mod", "m.mod"}, err), 1);
+  EXPECT_EQ(RunWithOutput(directory, full, {"--classic", "-d", "out", "m.mod", "m.mod"}, err), 1);
   close(full);
   EXPECT_EQ(err, Error("standard output: No space left on device"));
   EXPECT_EQ(ReadFileBytes(directory + "/out/m.pdb"), OnePdb());  // the files are still written
@@ -307,7 +313,7 @@ TEST(BatchResultLines, AResultLineLostIsAnError) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   close(ends[0]);
-  EXPECT_EQ(RunWithOutput(directory, ends[1], {"m.mod", "o.pdb"}, err), 1);
+  EXPECT_EQ(RunWithOutput(directory, ends[1], {"--classic", "m.mod", "o.pdb"}, err), 1);
   close(ends[1]);
   EXPECT_EQ(err, Error("standard output: Broken pipe"));
   EXPECT_EQ(ReadFileBytes(directory + "/o.pdb"), OnePdb());

@@ -1,4 +1,4 @@
-// Whole runs of build/pepchain-batch as scripts run it: each case is a set of
+// Whole runs of build/pepchain-batch --classic as scripts run it: each case is a set of
 // files, the arguments and standard input, and the exact standard output,
 // standard error, exit status and files the run must leave (and no others,
 // so a temporary file left behind fails the case).
@@ -26,11 +26,19 @@ using testing::FilesUnder;
 using testing::MakeTempDirectory;
 using testing::ReadFileBytes;
 using testing::RemoveTree;
-using testing::RunBatch;
 using testing::RunOptions;
 using testing::WriteFileBytes;
 
 const std::string kFixtures = std::string(PEPCHAIN_SOURCE_DIR) + "/tests/acceptance/";
+
+// Every run here is of the classic files, pepchain's bytes: --classic first.
+// The standard files have their own tests (batch_standard_test.cpp).
+BatchRun RunClassic(const std::string& directory, std::vector<std::string> arguments,
+                  const std::string& input = "", const RunOptions& options = {},
+                  const std::string& binary = PEPCHAIN_BATCH_BINARY) {
+  arguments.insert(arguments.begin(), "--classic");
+  return testing::RunBatch(directory, arguments, input, options, binary);
+}
 
 std::string Fixture(const std::string& name) {
   return ReadFileBytes(kFixtures + name);
@@ -97,7 +105,7 @@ TEST_P(BatchTest, OutputsStatusAndFilesAreExact) {
         std::filesystem::path(directory + "/" + path).parent_path());
     WriteFileBytes(directory + "/" + path, bytes);
   }
-  const BatchRun run = RunBatch(directory, c.arguments, c.input);
+  const BatchRun run = RunClassic(directory, c.arguments, c.input);
   EXPECT_EQ(run.exitStatus, c.exitStatus);
   EXPECT_EQ(run.out, c.out);
   EXPECT_EQ(run.err, c.err);
@@ -462,8 +470,8 @@ TEST(Batch, LoneLineFeedsReadAsCrLfAcrossBlocks) {
     }
     WriteFileBytes(directory + "/lf.mod", lf);
     WriteFileBytes(directory + "/crlf.mod", crlf);
-    const BatchRun fromLf = RunBatch(directory, {"--lenient", "lf.mod", "lf.pdb"});
-    const BatchRun fromCrLf = RunBatch(directory, {"--lenient", "crlf.mod", "crlf.pdb"});
+    const BatchRun fromLf = RunClassic(directory, {"--lenient", "lf.mod", "lf.pdb"});
+    const BatchRun fromCrLf = RunClassic(directory, {"--lenient", "crlf.mod", "crlf.pdb"});
     EXPECT_EQ(fromLf.exitStatus, fromCrLf.exitStatus);
     EXPECT_EQ(fromLf.out.substr(fromLf.out.find('\t')),
               fromCrLf.out.substr(fromCrLf.out.find('\t')));
@@ -489,10 +497,10 @@ TEST(Batch, CoordinatesAreThoseOfPepchain) {
 
     std::filesystem::create_directory(directory + "/d");
     const BatchRun runs[] = {
-        RunBatch(directory, {"m.mod", "b.pdb"}),
-        RunBatch(directory, {"m.mod", "b.CIF"}),
-        RunBatch(directory, {"--cif", "m.mod", "b.out"}),
-        RunBatch(directory, {"-d", "d", "--cif", "m.mod"}),
+        RunClassic(directory, {"m.mod", "b.pdb"}),
+        RunClassic(directory, {"m.mod", "b.CIF"}),
+        RunClassic(directory, {"--cif", "m.mod", "b.out"}),
+        RunClassic(directory, {"-d", "d", "--cif", "m.mod"}),
     };
     for (const BatchRun& run : runs) EXPECT_EQ(run.exitStatus, 0) << model << run.err;
     EXPECT_EQ(ReadFileBytes(directory + "/b.pdb"), records) << model;
@@ -511,13 +519,13 @@ TEST(Batch, LinksAndDevicesAreNotReplaced) {
   std::filesystem::create_directory(directory + "/real");
   WriteFileBytes(directory + "/real/o.pdb", "old");
   std::filesystem::create_symlink("real/o.pdb", directory + "/link.pdb");
-  const BatchRun viaLink = RunBatch(directory, {"m.mod", "link.pdb"});
+  const BatchRun viaLink = RunClassic(directory, {"m.mod", "link.pdb"});
   EXPECT_EQ(viaLink.exitStatus, 0) << viaLink.err;
   EXPECT_TRUE(std::filesystem::is_symlink(directory + "/link.pdb"));
   EXPECT_EQ(ReadFileBytes(directory + "/real/o.pdb"), Fixture("one.pdb"));
   EXPECT_EQ(FilesUnder(directory), (std::vector<std::string>{"link.pdb", "m.mod", "real/o.pdb"}));
 
-  const BatchRun toDevice = RunBatch(directory, {"m.mod", "/dev/null"});
+  const BatchRun toDevice = RunClassic(directory, {"m.mod", "/dev/null"});
   EXPECT_EQ(toDevice.exitStatus, 0) << toDevice.err;
   EXPECT_EQ(toDevice.out, "m.mod\t3.494035\n");
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
@@ -538,13 +546,13 @@ TEST(Batch, ClosedStandardDescriptorsAreTheNullDevice) {
 
   RunOptions closedInput;
   closedInput.closeStdin = true;
-  const BatchRun fromNothing = RunBatch(directory, {"-", "o.pdb"}, "", closedInput);
+  const BatchRun fromNothing = RunClassic(directory, {"-", "o.pdb"}, "", closedInput);
   EXPECT_EQ(fromNothing.exitStatus, 1);
   EXPECT_EQ(fromNothing.err, Error("standard input: first marker: Input past end of file"));
 
   RunOptions closedOutput;
   closedOutput.closeStdout = true;
-  const BatchRun toNothing = RunBatch(directory, {"-d", "d", "m.mod", "m.mod"}, "", closedOutput);
+  const BatchRun toNothing = RunClassic(directory, {"-d", "d", "m.mod", "m.mod"}, "", closedOutput);
   EXPECT_EQ(toNothing.exitStatus, 0);
   EXPECT_EQ(toNothing.err, "");
   EXPECT_EQ(ReadFileBytes(directory + "/d/m.pdb"), Fixture("helix.pdb"));
@@ -560,7 +568,7 @@ TEST(Batch, FullDiskKeepsTheOlderFile) {
   WriteFileBytes(directory + "/out/long.pdb", "old");
   RunOptions options;
   options.fileSizeLimit = 2048;
-  const BatchRun run = RunBatch(directory, {"-d", "out", "long.mod", "one.mod"}, "", options);
+  const BatchRun run = RunClassic(directory, {"-d", "out", "long.mod", "one.mod"}, "", options);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.out, "one.mod\t3.494035\n");
   EXPECT_EQ(run.err, Error("out/long.pdb: Disk full"));
@@ -600,7 +608,7 @@ TEST(Batch, RefusedWritesKeepTheOlderFile) {
       {{"secret.mod", "x.pdb"}, Error("secret.mod: Permission denied")},
   };
   for (const Case& c : cases) {
-    const BatchRun run = RunBatch(directory, c.arguments, "", options, binary);
+    const BatchRun run = RunClassic(directory, c.arguments, "", options, binary);
     if (run.exitStatus == 125) GTEST_SKIP() << "cannot run as the user nobody";
     EXPECT_EQ(run.exitStatus, 1) << c.err;
     EXPECT_EQ(run.out, "");

@@ -11,17 +11,29 @@ namespace {
 constexpr std::string_view kUsage =
     "Usage: pepchain-batch [OPTIONS] MODEL OUTPUT\n"
     "  or:  pepchain-batch [OPTIONS] -d DIR MODEL...\n"
-    "Build the polyglycine backbone of a model file (the residue count and each\n"
-    "residue's phi and psi in degrees, as pepchain reads them) and write its atoms\n"
-    "to OUTPUT, or with -d to DIR/NAME.pdb for each MODEL named NAME.EXT.\n"
+    "  or:  pepchain-batch [OPTIONS] -o FILE MODEL...\n"
+    "Build the backbone of each model (a classic model file or a table of torsions)\n"
+    "and write its atoms to OUTPUT, with -d to DIR/NAME.pdb for each MODEL named\n"
+    "NAME.EXT, or with -o every model of every MODEL into FILE, in order.\n"
     "\n"
-    "  -d, --directory=DIR  write each MODEL's coordinates into DIR, one model\n"
-    "                       after the other\n"
+    "Since version 2.0 the files are standard PDB or PDBx/mmCIF files (HEADER,\n"
+    "chain A, element column, OXT, TER, END; LF line ends) built with the standard\n"
+    "geometry. --classic writes the bytes of pepchain and of version 1.\n"
+    "\n"
+    "  -d, --directory=DIR  write each MODEL's file into DIR, one after the other\n"
+    "  -o, --output=FILE    write the models of every MODEL into FILE (MODEL/ENDMDL\n"
+    "                       blocks of a PDB file, or models of one mmCIF file)\n"
     "      --cif            write PDBx/mmCIF (what an OUTPUT ending in .cif gets)\n"
-    "      --pdb            write PDB ATOM records, whatever OUTPUT's name\n"
-    "      --lenient        read a model's items exactly as pepchain does: a text\n"
-    "                       that is no number is 0, a tab is part of an item, rows\n"
-    "                       after the announced count are ignored\n"
+    "      --pdb            write PDB, whatever OUTPUT's name\n"
+    "      --geometry=SET   bond lengths and angles: standard (Engh & Huber, the\n"
+    "                       default) or classic (pepchain's)\n"
+    "      --no-oxt         no OXT atom on the last residue\n"
+    "      --classic        pepchain's own 66-column records (or its mmCIF for\n"
+    "                       .cif), CR LF, one classic model a file; no tables, -o,\n"
+    "                       --geometry or --no-oxt\n"
+    "      --lenient        with --classic, read a model's items exactly as pepchain\n"
+    "                       does: a text that is no number is 0, a tab is part of\n"
+    "                       an item, rows after the announced count are ignored\n"
     "      --null           end each result line with a null byte instead of a\n"
     "                       line feed, and show the MODEL's name unescaped\n"
     "      --sync           put each OUTPUT on the disk before its result line\n"
@@ -29,16 +41,21 @@ constexpr std::string_view kUsage =
     "      --version        show the version and exit\n"
     "\n"
     "A MODEL of - is read from standard input, an OUTPUT of - is standard output.\n"
-    "Model lines may end in CR LF, CR or LF. An OUTPUT appears complete or not at\n"
-    "all. Each model written prints its MODEL, a tab and the distance from the first\n"
-    "N to the last O in Angstrom on standard output (standard error when OUTPUT\n"
-    "is -); each failure prints one line on standard error. Control characters and\n"
-    "bytes that are not UTF-8 in names are shown escaped (\\t, \\n, \\x1b).\n"
+    "A table's first line names its columns (phi and psi, and optionally residue,\n"
+    "omega, model, chi1 to chi4), tab- or comma-separated; rows with the same model\n"
+    "value in a row are one model. Model lines may end in CR LF, CR or LF. An\n"
+    "OUTPUT appears complete or not at all: one failing model fails its whole file.\n"
+    "Each model written prints its MODEL (with :NAME for a table's model column), a\n"
+    "tab and the distance from the first N to the last residue's O in Angstrom on\n"
+    "standard output (standard error when OUTPUT is -), once its file is complete;\n"
+    "each failure prints one line on standard error.\n"
+    "Control characters and bytes that are not UTF-8 in names are shown escaped\n"
+    "(\\t, \\n, \\x1b).\n"
     "\n"
     "Exit status: 0 when every model was written, 1 when a model failed (with -d\n"
     "the others are still written), 2 for a usage error.\n";
 
-constexpr std::string_view kVersion = "pepchain-batch 1.0\n";
+constexpr std::string_view kVersion = "pepchain-batch 2.0\n";
 
 BatchCommand UsageError(std::string text) {
   BatchCommand command;
@@ -98,8 +115,12 @@ std::string OutputInDirectory(const std::string& directory, const std::string& m
 
 BatchCommand ParseCommandLine(const std::vector<std::string>& arguments) {
   std::optional<std::string> directory;
+  std::optional<std::string> output;  // -o
   std::optional<CoordinateFormat> forced;
   std::vector<std::string> operands;
+  bool classic = false;
+  bool noOxt = false;
+  std::optional<std::string> geometry;
   bool lenient = false;
   bool nullLines = false;
   bool sync = false;
@@ -117,14 +138,20 @@ BatchCommand ParseCommandLine(const std::vector<std::string>& arguments) {
       const std::size_t equals = argument.find('=');
       const std::string name = argument.substr(0, equals);
       const bool hasValue = equals != std::string::npos;
-      if (name == "--directory") {
+      if (name == "--directory" || name == "--output" || name == "--geometry") {
+        std::optional<std::string>& value = name == "--directory" ? directory
+                                            : name == "--output"  ? output
+                                                                  : geometry;
         if (hasValue) {
-          directory = argument.substr(equals + 1);
+          value = argument.substr(equals + 1);
         } else if (i + 1 < arguments.size()) {
-          directory = arguments[++i];
+          value = arguments[++i];
         } else {
-          return UsageError("option '--directory' requires an argument");
+          return UsageError("option " + Quoted(name) + " requires an argument");
         }
+      } else if (name == "--classic" || name == "--no-oxt") {
+        if (hasValue) return UsageError("option " + Quoted(name) + " doesn't allow an argument");
+        (name == "--classic" ? classic : noOxt) = true;
       } else if (name == "--lenient" || name == "--null" || name == "--sync") {
         if (hasValue) return UsageError("option " + Quoted(name) + " doesn't allow an argument");
         (name == "--lenient" ? lenient : name == "--null" ? nullLines : sync) = true;
@@ -141,13 +168,15 @@ BatchCommand ParseCommandLine(const std::vector<std::string>& arguments) {
       for (std::size_t j = 1; j < argument.size(); ++j) {
         const char letter = argument[j];
         if (letter == 'h') return ActionOnly(BatchCommand::Action::kHelp);
-        if (letter != 'd') return UsageError("invalid option -- " + Quoted({&letter, 1}));
+        if (letter != 'd' && letter != 'o')
+          return UsageError("invalid option -- " + Quoted({&letter, 1}));
+        std::optional<std::string>& value = letter == 'd' ? directory : output;
         if (j + 1 < argument.size()) {
-          directory = argument.substr(j + 1);
+          value = argument.substr(j + 1);
         } else if (i + 1 < arguments.size()) {
-          directory = arguments[++i];
+          value = arguments[++i];
         } else {
-          return UsageError("option requires an argument -- 'd'");
+          return UsageError("option requires an argument -- " + Quoted({&letter, 1}));
         }
         break;
       }
@@ -157,6 +186,39 @@ BatchCommand ParseCommandLine(const std::vector<std::string>& arguments) {
   BatchCommand command;
   command.nullLines = nullLines;
   command.sync = sync;
+  command.classic = classic;
+  command.oxt = !noOxt;
+  if (geometry) {
+    if (*geometry == "standard") {
+      command.geometry = structure::GeometryPreset::kStandard;
+    } else if (*geometry == "classic") {
+      command.geometry = structure::GeometryPreset::kClassic;
+    } else {
+      return UsageError("invalid argument " + Quoted(*geometry) +
+                        " for '--geometry' (standard or classic)");
+    }
+  }
+  if (classic) {
+    // The classic program writes one classic model a file, with its own geometry.
+    const char* other = output ? "-o" : noOxt ? "--no-oxt" : geometry ? "--geometry" : nullptr;
+    if (other != nullptr) {
+      return UsageError(std::string("'--classic' writes pepchain's files, without ") +
+                        Quoted(other));
+    }
+  }
+  if (lenient && !classic) {
+    // The standard files read every model strictly.
+    return UsageError("'--lenient' reads models as pepchain does, for '--classic' only");
+  }
+  if (output) {
+    if (directory) return UsageError("'-o' and '-d' do not go together");
+    if (output->empty()) return UsageError("the output name is empty");
+    if (operands.empty()) return UsageError("missing MODEL operand");
+    const CoordinateFormat format = forced.value_or(FormatOfName(*output));
+    for (const std::string& model : operands) command.jobs.push_back({model, *output, format});
+    command.oneFile = true;
+    return command;
+  }
   if (directory) {
     if (directory->empty()) return UsageError("the directory name is empty");
     if (operands.empty()) return UsageError("missing MODEL operand");

@@ -4,6 +4,7 @@
 //
 //   pepchain-batch [OPTIONS] MODEL OUTPUT
 //   pepchain-batch [OPTIONS] -d DIR MODEL...
+//   pepchain-batch [OPTIONS] -o FILE MODEL...
 #pragma once
 
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "backbone/coordinate_writer.hpp"
+#include "structure/builder.hpp"
 
 namespace pepchain::batch {
 
@@ -32,6 +34,14 @@ struct BatchCommand {
   Action action = Action::kRun;
   std::string usageError;  // for kUsageError: "missing operand", "unrecognized option '--x'"
   std::vector<ModelJob> jobs;
+  // --classic: each job as pepchain runs it, to the byte. Otherwise each job
+  // writes a standard file, or with -o (`oneFile`) all of them together put
+  // their models into the one output.
+  bool classic = false;
+  bool oneFile = false;
+  // For standard files: --geometry and --no-oxt.
+  structure::GeometryPreset geometry = structure::GeometryPreset::kStandard;
+  bool oxt = true;
   // -d DIR: the directory every output goes into ("" without -d).
   std::string directory;
   // --null: each result line ends with a null byte and shows the model's
@@ -47,6 +57,7 @@ struct BatchCommand {
 //   {"-d", "out", "a.mod", "b/c.model"} -> jobs a.mod -> out/a.pdb, b/c.model -> out/c.pdb
 //   {"--cif", "m.mod", "-"}             -> one job, mmCIF on standard output
 //   {"m.mod"}                           -> usage error "missing OUTPUT operand after 'm.mod'"
+//   {"-o", "all.cif", "a.mod", "b.tsv"} -> jobs a.mod -> all.cif, b.tsv -> all.cif
 BatchCommand ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The output name of a model under -d: its file name with the extension

@@ -5,12 +5,14 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "batch/command_line.hpp"
 #include "batch/model_job.hpp"
 #include "batch/shown_text.hpp"
+#include "batch/standard_job.hpp"
 #include "platform/platform.hpp"
 
 namespace {
@@ -34,14 +36,22 @@ class ResultLines {
   explicit ResultLines(bool nullEnded) : nullEnded_(nullEnded) {}
 
   void Put(const batch::ModelJob& job, const batch::JobReport& report) {
-    std::FILE* stream = job.output == "-" ? stderr : stdout;
+    Put(job.output, job.model, report.resultLine, report.distance);
+  }
+
+  // The line of a model `name` written to `output`: `shownLine` ("name", a
+  // tab and the distance, with the name escaped), or with --null the name as
+  // it is, a tab, `distance` and a null byte.
+  void Put(const std::string& output, const std::string& name, const std::string& shownLine,
+           const std::string& distance) {
+    std::FILE* stream = output == "-" ? stderr : stdout;
     if (nullEnded_) {
-      std::fwrite(job.model.data(), 1, job.model.size(), stream);
+      std::fwrite(name.data(), 1, name.size(), stream);
       std::fputc('\t', stream);
-      std::fputs(report.distance.c_str(), stream);
+      std::fputs(distance.c_str(), stream);
       std::fputc('\0', stream);
     } else {
-      PutLine(stream, report.resultLine);
+      PutLine(stream, shownLine);
     }
     if (std::fflush(stream) != 0 || std::ferror(stream) != 0) Failed(stream, errno);
   }
@@ -71,6 +81,55 @@ int UsageFailure(const std::string& line) {
   PutLine(stderr, "pepchain-batch: " + line);
   std::fputs(batch::UsageText().data(), stderr);
   return kUsageError;
+}
+
+// Standard files: each job one file, or with -o all of them one; a file's
+// result lines come once it is complete.
+int RunStandardFiles(const batch::BatchCommand& command, ResultLines& results) {
+  int status = kAllWritten;
+  for (std::size_t first = 0; first < command.jobs.size();) {
+    const std::size_t end = command.oneFile ? command.jobs.size() : first + 1;
+    const std::span<const batch::ModelJob> jobs(command.jobs.data() + first, end - first);
+    const batch::StandardFileReport report = batch::RunStandardFile(jobs, command);
+    for (const std::string& message : report.messages)
+      PutLine(stderr, "pepchain-batch: " + message);
+    if (report.written) {
+      for (const batch::StandardFileReport::Result& result : report.results) {
+        results.Put(jobs[0].output, result.model,
+                    batch::ShownText(result.model) + "\t" + result.distance, result.distance);
+      }
+    } else {
+      status = kModelFailed;
+    }
+    first = end;
+  }
+  return status;
+}
+
+// The classic files, each job as pepchain runs it.
+int RunClassicFiles(const batch::BatchCommand& command, ResultLines& results) {
+  // A table has columns the classic program does not know: refused before
+  // anything runs.
+  for (const batch::ModelJob& job : command.jobs) {
+    if (batch::IsTableFile(job.model)) {
+      return UsageFailure(batch::ShownText(job.model) +
+                          ": a table of torsions, which only the standard files take (without "
+                          "--classic)");
+    }
+  }
+  int status = kAllWritten;
+  for (const batch::ModelJob& job : command.jobs) {
+    const batch::JobReport report = batch::RunModelJob(job);
+    for (const std::string& message : report.messages)
+      PutLine(stderr, "pepchain-batch: " + message);
+    if (report.written) {
+      // Each line as its model is done, in order with the messages.
+      results.Put(job, report);
+    } else {
+      status = kModelFailed;
+    }
+  }
+  return status;
 }
 
 }  // namespace
@@ -107,19 +166,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  int status = kAllWritten;
   ResultLines results(command.nullLines);
-  for (const batch::ModelJob& job : command.jobs) {
-    const batch::JobReport report = batch::RunModelJob(job);
-    for (const std::string& message : report.messages)
-      PutLine(stderr, "pepchain-batch: " + message);
-    if (report.written) {
-      // Each line as its model is done, in order with the messages.
-      results.Put(job, report);
-    } else {
-      status = kModelFailed;
-    }
-  }
-  if (!results.AllWritten()) status = kModelFailed;
-  return status;
+  const int status =
+      command.classic ? RunClassicFiles(command, results) : RunStandardFiles(command, results);
+  if (status == kUsageError) return status;
+  return results.AllWritten() ? status : kModelFailed;
 }

@@ -1,0 +1,192 @@
+// One standard file of pepchain-batch (standard_job.hpp).
+#include "batch/standard_job.hpp"
+
+#include <cmath>
+#include <new>
+#include <optional>
+
+#include "batch/output_file.hpp"
+#include "batch/shown_text.hpp"
+#include "platform/platform.hpp"
+#include "structure/builder.hpp"
+#include "structure/decimal_text.hpp"
+#include "structure/file_error.hpp"
+#include "structure/mmcif_writer.hpp"
+#include "structure/model_reader.hpp"
+#include "structure/pdb_writer.hpp"
+
+namespace pepchain::batch {
+namespace {
+
+using structure::FileError;
+using structure::ModelSet;
+using structure::Topology;
+using structure::Vec3;
+
+// Bytes gathered before they are handed to the file.
+constexpr std::size_t kWriteBlock = 1 << 20;
+// Atoms built at a time: many short models go to the builder together.
+constexpr std::size_t kAtomsPerBuild = 1 << 16;
+
+// A name as messages show it (shown_text.hpp).
+std::string NameOf(const std::string& operand, bool input) {
+  if (operand != "-") return ShownText(operand);
+  return input ? "standard input" : "standard output";
+}
+
+// The distance from the first N to the last residue's O, with three decimals
+// as the file's coordinates have them: "7.102".
+std::string DistanceText(const Topology& topology, std::span<const Vec3> model) {
+  const Vec3& first = model[structure::kAtomN];
+  const Vec3& last =
+      model[static_cast<std::size_t>(topology.residues.back().firstAtom + structure::kAtomO)];
+  const double dx = last.x - first.x, dy = last.y - first.y, dz = last.z - first.z;
+  char text[structure::kFixed3MaxChars];
+  return std::string(text, structure::LayFixed3(text, std::sqrt(dx * dx + dy * dy + dz * dz)));
+}
+
+// The writer of the file's format, one model at a time.
+class ModelWriter {
+ public:
+  ModelWriter(CoordinateFormat format, const Topology& topology, bool severalModels) {
+    const structure::ProgramInfo program{kProgramName, kProgramVersion};
+    if (format == CoordinateFormat::kMmCif) {
+      mmCif_.emplace(topology, program);
+    } else {
+      pdb_.emplace(topology, program, severalModels);
+    }
+  }
+  void Begin(std::string& out) const { mmCif_ ? mmCif_->Begin(out) : pdb_->Begin(out); }
+  void AppendModel(std::string& out, std::span<const Vec3> coordinates) {
+    mmCif_ ? mmCif_->AppendModel(out, coordinates) : pdb_->AppendModel(out, coordinates);
+  }
+  void End(std::string& out) const { mmCif_ ? mmCif_->End(out) : pdb_->End(out); }
+
+ private:
+  std::optional<structure::MmCifWriter> mmCif_;
+  std::optional<structure::PdbWriter> pdb_;
+};
+
+// Reads every model file of the output; false, with the messages, when one fails.
+bool ReadInputs(std::span<const ModelJob> jobs, std::vector<ModelSet>& sets,
+                StandardFileReport& report) {
+  bool allRead = true;
+  for (const ModelJob& job : jobs) {
+    const std::string name = NameOf(job.model, true);
+    try {
+      sets.push_back(structure::ReadModels(ReadWholeInput(job.model), name));
+      for (const std::string& warning : sets.back().warnings)
+        report.messages.push_back(name + ": " + warning);
+    } catch (const OutputFailure& failure) {
+      report.messages.push_back(name + ": " + platform::HostErrorText(failure.error));
+      allRead = false;
+    } catch (const FileError& error) {
+      report.messages.push_back(error.what());
+      allRead = false;
+    }
+  }
+  return allRead;
+}
+
+// The models of every file have the residues of the first file's; the message
+// of the first that has not, or nothing.
+std::optional<std::string> ResidueMismatch(std::span<const ModelJob> jobs,
+                                           const std::vector<ModelSet>& sets) {
+  for (std::size_t i = 1; i < sets.size(); ++i) {
+    if (sets[i].sequence == sets[0].sequence) continue;
+    const std::string count = sets[i].Residues() == sets[0].Residues()
+                                  ? ""
+                                  : " (" + std::to_string(sets[i].Residues()) + " against " +
+                                        std::to_string(sets[0].Residues()) + ")";
+    return NameOf(jobs[i].model, true) + ": its residues differ from those of " +
+           NameOf(jobs[0].model, true) + count +
+           ", and the models of one file must have the same residues";
+  }
+  return std::nullopt;
+}
+
+void WriteFile(std::span<const ModelJob> jobs, const std::vector<ModelSet>& sets,
+               const BatchCommand& command, StandardFileReport& report) {
+  const Topology topology = structure::MakeTopology(sets[0].sequence, command.oxt);
+  const std::size_t atoms = topology.atoms.size();
+  const std::size_t residues = topology.residues.size();
+  std::size_t models = 0;
+  for (const ModelSet& set : sets) models += static_cast<std::size_t>(set.Models());
+
+  ModelWriter writer(jobs[0].format, topology, models > 1);
+  WholeOutput output(jobs[0].output);
+  std::string bytes;
+  bytes.reserve(kWriteBlock + kWriteBlock / 4);
+  writer.Begin(bytes);
+
+  const std::size_t chunkModels = std::max<std::size_t>(1, kAtomsPerBuild / atoms);
+  std::vector<Vec3> coordinates;
+  std::vector<StandardFileReport::Result> results;
+  results.reserve(models);
+  for (std::size_t s = 0; s < sets.size(); ++s) {
+    const ModelSet& set = sets[s];
+    const std::size_t setModels = static_cast<std::size_t>(set.Models());
+    for (std::size_t first = 0; first < setModels; first += chunkModels) {
+      const std::size_t count = std::min(chunkModels, setModels - first);
+      const std::size_t from = first * residues, size = count * residues;
+      coordinates.assign(count * atoms, Vec3{});
+      const structure::TorsionArrays torsions{std::span(set.phi).subspan(from, size),
+                                              std::span(set.psi).subspan(from, size),
+                                              std::span(set.omega).subspan(from, size)};
+      structure::BuildBackbones(topology, torsions, command.geometry, coordinates, 0);
+      for (std::size_t m = 0; m < count; ++m) {
+        const std::span<const Vec3> model = std::span(coordinates).subspan(m * atoms, atoms);
+        writer.AppendModel(bytes, model);
+        std::string name = jobs[s].model;
+        if (set.hasModelColumn) name += ":" + set.names[first + m];
+        results.push_back({std::move(name), DistanceText(topology, model)});
+        // What goes to standard output or a device is held until the file
+        // is complete, as it cannot be taken back.
+        if (bytes.size() >= kWriteBlock && output.Replaces()) {
+          output.Write(bytes);
+          bytes.clear();
+        }
+      }
+    }
+  }
+  writer.End(bytes);
+  output.Write(bytes);
+  output.Commit();
+  report.results = std::move(results);
+  report.written = true;
+}
+
+}  // namespace
+
+StandardFileReport RunStandardFile(std::span<const ModelJob> jobs, const BatchCommand& command) {
+  StandardFileReport report;
+  if (jobs.empty()) return report;
+  const std::string outputName = NameOf(jobs[0].output, false);
+  try {
+    std::vector<ModelSet> sets;
+    if (!ReadInputs(jobs, sets, report)) return report;
+    if (const std::optional<std::string> mismatch = ResidueMismatch(jobs, sets)) {
+      report.messages.push_back(*mismatch);
+      return report;
+    }
+    WriteFile(jobs, sets, command, report);
+  } catch (const FileError& error) {
+    report.messages.push_back(outputName + ": " + error.what());
+  } catch (const OutputFailure& failure) {
+    report.messages.push_back(outputName + ": " + platform::HostErrorText(failure.error));
+  } catch (const std::bad_alloc&) {
+    report.messages.push_back(outputName + ": Out of memory");
+  }
+  return report;
+}
+
+bool IsTableFile(const std::string& model) {
+  if (model == "-") return false;
+  try {
+    return structure::IsModelTable(ReadWholeInput(model));
+  } catch (const OutputFailure&) {
+    return false;
+  }
+}
+
+}  // namespace pepchain::batch

@@ -1,0 +1,41 @@
+// One standard file of pepchain-batch: the models of one or more model files
+// (classic models or tables, structure/model_reader.hpp) built with the
+// standard builder and written as one standard PDB or mmCIF file. The file
+// is complete or not written at all: every model is read first, a fault in
+// any of them fails the file, and the result lines come once it is in place.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "batch/command_line.hpp"
+
+namespace pepchain::batch {
+
+struct StandardFileReport {
+  // One per model written: its name ("helix.mod", "set.tsv:m7" for a
+  // table's model m7) and distance ("7.102").
+  struct Result {
+    std::string model;
+    std::string distance;
+  };
+  std::vector<Result> results;
+  // The lines on standard error, without "pepchain-batch: " and line end.
+  std::vector<std::string> messages;
+  bool written = false;
+};
+
+// The program and version the standard files name.
+inline constexpr std::string_view kProgramName = "pepchain-batch";
+inline constexpr std::string_view kProgramVersion = "2.0";
+
+// Writes the models of `jobs` (all with the same output and format) into
+// their output, with the geometry and OXT of `command`.
+StandardFileReport RunStandardFile(std::span<const ModelJob> jobs, const BatchCommand& command);
+
+// Whether the model file at `model` is a table (its first line names phi and
+// psi); false for standard input and for a file that cannot be read.
+bool IsTableFile(const std::string& model);
+
+}  // namespace pepchain::batch

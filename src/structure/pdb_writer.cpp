@@ -1,0 +1,162 @@
+// The standard PDB writer (pdb_writer.hpp).
+//
+// ATOM record, 80 columns (wwPDB format 3.3):
+//   1-6    "ATOM  "
+//   7-11   atom serial, right-aligned
+//   13-16  atom name: a name of fewer than 4 characters starts in column 14
+//          (" N  ", " CA ", " OXT"), as one-letter elements do
+//   18-20  residue name
+//   22     chain identifier "A"
+//   23-26  residue number, right-aligned
+//   31-38, 39-46, 47-54  x, y, z: "%8.3f"
+//   55-60  occupancy "  1.00"
+//   61-66  temperature factor "  0.00"
+//   77-78  element symbol, right-aligned
+// TER: "TER   ", serial (7-11), residue name (18-20), chain (22) and residue
+// number (23-26) of the last atom. MODEL: serial in columns 11-14. Every
+// record is padded with blanks to 80 columns.
+#include "structure/pdb_writer.hpp"
+
+#include <cmath>
+#include <cstring>
+
+#include "structure/decimal_text.hpp"
+#include "structure/file_error.hpp"
+#include "structure/residues.hpp"
+
+namespace pepchain::structure {
+namespace {
+
+constexpr std::size_t kRecordWidth = 80;
+constexpr std::size_t kLineBytes = kRecordWidth + 1;
+
+// A blank record of 80 columns and its LF, with `text` at its start.
+void AppendRecord(std::string& out, std::string_view text) {
+  const std::size_t at = out.size();
+  out.resize(at + kLineBytes, ' ');
+  std::memcpy(out.data() + at, text.data(),
+              text.size() < kRecordWidth ? text.size() : kRecordWidth);
+  out[at + kRecordWidth] = '\n';
+}
+
+// Lays the four columns of an atom name at `out`.
+void LayAtomName(char* out, std::string_view name, Element element) {
+  std::memset(out, ' ', 4);
+  const bool shifted = name.size() < 4 && ElementSymbol(element).size() == 1;
+  std::memcpy(out + (shifted ? 1 : 0), name.data(), name.size() < 4 ? name.size() : 4);
+}
+
+std::string_view AtomWhere(const Topology& topology, int atom, char (&text)[64]) {
+  const Atom& a = topology.atoms[static_cast<std::size_t>(atom)];
+  const Residue& r = topology.residues[static_cast<std::size_t>(a.residue)];
+  char* end = text;
+  const auto put = [&end](std::string_view s) {
+    std::memcpy(end, s.data(), s.size());
+    end += s.size();
+  };
+  put("residue ");
+  end = LayInteger(end, r.number);
+  put(", atom ");
+  put(a.name.substr(0, 8));
+  return {text, static_cast<std::size_t>(end - text)};
+}
+
+}  // namespace
+
+PdbWriter::PdbWriter(const Topology& topology, ProgramInfo program, bool severalModels)
+    : topology_(topology), program_(program), severalModels_(severalModels) {
+  // The TER record takes the serial after the last atom.
+  if (topology.atoms.size() + 1 > static_cast<std::size_t>(kPdbLargestSerial)) {
+    FailFile("the chain has " + std::to_string(topology.atoms.size()) +
+             " atoms, more than the PDB format's atom serials hold (99,999 with the TER "
+             "record); write mmCIF instead");
+  }
+  if (!topology.residues.empty() && topology.residues.back().number > kPdbLargestResidueNumber) {
+    FailFile("the chain has " + std::to_string(topology.residues.size()) +
+             " residues, more than the PDB format's residue numbers hold (9999); write mmCIF "
+             "instead");
+  }
+}
+
+void PdbWriter::Begin(std::string& out) const {
+  AppendRecord(out, "HEADER    PEPTIDE");
+  std::string remark = "REMARK   1 CREATED BY ";
+  remark.append(program_.name).append(" ").append(program_.version);
+  AppendRecord(out, remark);
+}
+
+void PdbWriter::AppendModel(std::string& out, std::span<const Vec3> coordinates) {
+  const std::size_t start = out.size();
+  const std::size_t atoms = topology_.atoms.size();
+  const int model = ++modelsWritten_;
+  if (severalModels_) {
+    char text[16] = "MODEL     ";
+    LayIntegerRight(text + 10, model, 4);
+    AppendRecord(out, {text, 14});
+  }
+  out.resize(out.size() + atoms * kLineBytes);
+  char* line = out.data() + out.size() - atoms * kLineBytes;
+  for (std::size_t i = 0; i < atoms; ++i, line += kLineBytes) {
+    const Atom& atom = topology_.atoms[i];
+    const Residue& residue = topology_.residues[static_cast<std::size_t>(atom.residue)];
+    std::memset(line, ' ', kRecordWidth);
+    line[kRecordWidth] = '\n';
+    std::memcpy(line, "ATOM  ", 6);
+    LayIntegerRight(line + 6, static_cast<std::int64_t>(i) + 1, 5);
+    LayAtomName(line + 12, atom.name, atom.element);
+    std::memcpy(line + 17, residue.type->name.data(), 3);
+    line[21] = 'A';
+    LayIntegerRight(line + 22, residue.number, 4);
+    const Vec3& p = coordinates[i];
+    const double values[3] = {p.x, p.y, p.z};
+    for (int k = 0; k < 3; ++k) {
+      char text[kFixed3MaxChars];
+      const auto length = static_cast<std::size_t>(LayFixed3(text, values[k]) - text);
+      if (length > 8 || !(std::fabs(values[k]) < 1e16)) {
+        out.resize(start);
+        char where[64];
+        FailFile("model " + std::to_string(model) + ", " +
+                 std::string(AtomWhere(topology_, static_cast<int>(i), where)) + ": " +
+                 std::string(1, "xyz"[k]) + " = " + std::string(text, length) +
+                 " does not fit the PDB format's coordinate columns (-999.999 to 9999.999); "
+                 "write mmCIF instead");
+      }
+      std::memcpy(line + 30 + 8 * k + (8 - length), text, length);
+    }
+    std::memcpy(line + 54, "  1.00  0.00", 12);
+    const std::string_view symbol = ElementSymbol(atom.element);
+    std::memcpy(line + 78 - symbol.size(), symbol.data(), symbol.size());
+  }
+  if (atoms > 0) {
+    const Atom& last = topology_.atoms.back();
+    const Residue& residue = topology_.residues[static_cast<std::size_t>(last.residue)];
+    char text[32];
+    std::memset(text, ' ', sizeof text);
+    std::memcpy(text, "TER   ", 6);
+    LayIntegerRight(text + 6, static_cast<std::int64_t>(atoms) + 1, 5);
+    std::memcpy(text + 17, residue.type->name.data(), 3);
+    text[21] = 'A';
+    LayIntegerRight(text + 22, residue.number, 4);
+    AppendRecord(out, {text, 26});
+  }
+  if (severalModels_) AppendRecord(out, "ENDMDL");
+}
+
+void PdbWriter::End(std::string& out) const {
+  AppendRecord(out, "END");
+}
+
+std::string PdbText(const Topology& topology, std::span<const Vec3> coordinates, int models,
+                    ProgramInfo program) {
+  PdbWriter writer(topology, program, models > 1);
+  std::string out;
+  out.reserve(static_cast<std::size_t>(models) * (topology.atoms.size() + 3) * kLineBytes + 256);
+  writer.Begin(out);
+  const std::size_t atoms = topology.atoms.size();
+  for (int m = 0; m < models; ++m)
+    writer.AppendModel(out, coordinates.subspan(static_cast<std::size_t>(m) * atoms, atoms));
+  writer.End(out);
+  return out;
+}
+
+}  // namespace pepchain::structure

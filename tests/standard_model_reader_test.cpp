@@ -1,0 +1,164 @@
+// The standard model readers: the table format and the classic model format
+// read strictly, each number the double nearest to its text.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "structure/file_error.hpp"
+#include "structure/model_reader.hpp"
+
+namespace pepchain::structure {
+namespace {
+
+std::string ErrorOf(const std::string& text, const char* file = "m") {
+  try {
+    ReadModels(text, file);
+  } catch (const FileError& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+TEST(StandardModelReader, ClassicModelsReadEveryLineEnd) {
+  // Commas, blanks and tabs separate items; LF, CR LF and CR end lines.
+  const char* texts[] = {
+      "2\r\n2\r\n3\r\n1,-57,-47\r\n2,-57.5,-47\r\n", "2\n2\n3\n1,-57,-47\n2,-57.5,-47\n",
+      "2\r2\r3\r1, -57, -47\r2 ,-57.5 , -47",        "2 2 3\n\n1\t-57\t-47\n2\t-57.5\t-47\n\n",
+      "2.0\n2\n3e0\n1 -57 -47 2 -57.5 -47\n",
+  };
+  for (const char* text : texts) {
+    const ModelSet set = ReadModels(text, "m.mod");
+    ASSERT_EQ(set.Residues(), 2) << text;
+    ASSERT_EQ(set.Models(), 1);
+    EXPECT_EQ(set.phi, (std::vector<double>{-57, -57.5}));
+    EXPECT_EQ(set.psi, (std::vector<double>{-47, -47}));
+    EXPECT_EQ(set.omega, (std::vector<double>{180, 180}));
+    EXPECT_TRUE(set.warnings.empty());
+    EXPECT_EQ(set.sequence[0]->name, "GLY");
+  }
+}
+
+TEST(StandardModelReader, NumbersAreTheNearestDoubles) {
+  const ModelSet set = ReadModels("2\n1\n3\n1,-57.29577951308232,+0.1\n", "m");
+  EXPECT_EQ(set.phi[0], -57.29577951308232);
+  EXPECT_EQ(set.psi[0], 0.1);
+}
+
+TEST(StandardModelReader, WrongMarkersAreWarnings) {
+  const ModelSet set = ReadModels("1\n1\n4\n1,-57,-47\n", "m");
+  EXPECT_EQ(set.warnings,
+            (std::vector<std::string>{"first marker: WRONG FILE", "second marker: WRONG FILE"}));
+}
+
+TEST(StandardModelReader, ClassicModelFaultsNameTheItem) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"2\n3\n3\n1,-57,-47\n2,abc,-47\n3,-57,-47\n", "m: residue 2 of 3, phi: not a number: abc"},
+      {"2\n3\n3\n1,-57,-47\n2,nan,-47\n", "m: residue 2 of 3, phi: not a number: nan"},
+      {"2\n3\n3\n1,-57,-5x7\n", "m: residue 1 of 3, psi: not a number: -5x7"},
+      {"2\n1\n3\n1,inf,-47\n", "m: residue 1 of 1, phi: not a finite number: inf"},
+      {"2\n1\n3\n1,-57,1e999\n", "m: residue 1 of 1, psi: not a finite number: 1e999"},
+      {"2\n1\n3\nx,-57,-47\n", "m: residue 1 of 1, label: not a number: x"},
+      {"2\n1\n3\n1,,-47\n", "m: residue 1 of 1, phi: empty, where a number belongs"},
+      {"2\n2\n3\n1,-57,-47,\n2,-57,-47\n",
+       "m: residue 2 of 2, label: empty, where a number belongs"},
+      {"2\n0\n3\n", "m: residue count: 0: a model has at least 1 residue"},
+      {"2\n-5\n3\n", "m: residue count: -5: a model has at least 1 residue"},
+      {"2\n2.5\n3\n", "m: residue count: not a whole number: 2.5"},
+      {"2\n100001\n3\n", "m: residue count: 100001: at most 100000 residues"},
+      {"2\n3\n3\n1,-57,-47\n2,-57,-47\n",
+       "m: residue 3 of 3, label: missing, the file ends before it"},
+      {"2\n1\n3\n1,-57,-47\n2,-57,-47\n",
+       "m: more rows than the residue count (1) announces: the next item is 2"},
+      {"", "m: first marker: missing, the file ends before it"},
+      {"two\n", "m: first marker: not a number: two"},
+      {"2\n1\n3\n1,\x1b[2J,-47\n", "m: residue 1 of 1, phi: not a number: ?[2J"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.text), c.error) << c.text;
+}
+
+TEST(StandardModelReader, TablesReadTheirColumns) {
+  // Tab- and comma-separated, LF and CR LF, columns in any order and case,
+  // blanks around values, empty lines skipped, an empty omega 180.
+  const char* texts[] = {
+      "phi\tpsi\n-57\t-47\n-139\t135\n",
+      "PSI,Phi\r\n-47,-57\r\n135,-139\r\n",
+      "residue , phi , psi , omega\n\nGLY, -57, -47, 180\nG, -139 , 135,\n",
+  };
+  for (const char* text : texts) {
+    const ModelSet set = ReadModels(text, "t");
+    ASSERT_EQ(set.Residues(), 2) << text;
+    ASSERT_EQ(set.Models(), 1);
+    EXPECT_FALSE(set.hasModelColumn);
+    EXPECT_EQ(set.phi, (std::vector<double>{-57, -139}));
+    EXPECT_EQ(set.psi, (std::vector<double>{-47, 135}));
+    EXPECT_EQ(set.omega, (std::vector<double>{180, 180}));
+    EXPECT_TRUE(set.chi.empty());
+  }
+}
+
+TEST(StandardModelReader, TableModelsAreRunsOfRows) {
+  const ModelSet set = ReadModels(
+      "model\tphi\tpsi\tomega\n"
+      "a\t-57\t-47\t180\na\t-57\t-47\t0\n"
+      "b\t-139\t135\t180\nb\t-139\t135\t180\n"
+      "7\t-75\t145\t180\n7\t-75\t145\t180\n",
+      "t");
+  EXPECT_TRUE(set.hasModelColumn);
+  EXPECT_EQ(set.names, (std::vector<std::string>{"a", "b", "7"}));
+  EXPECT_EQ(set.Residues(), 2);
+  EXPECT_EQ(set.phi, (std::vector<double>{-57, -57, -139, -139, -75, -75}));
+  EXPECT_EQ(set.omega, (std::vector<double>{180, 0, 180, 180, 180, 180}));
+}
+
+TEST(StandardModelReader, TableFaultsNameRowAndColumn) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"phi\tpsi\n-57\t-47\n-57\tabc\n", "t: row 3, column 2 (psi): not a number: abc"},
+      {"phi,psi\n-57,-47\nnan,-47\n", "t: row 3, column 1 (phi): not a number: nan"},
+      {"phi,psi\n-57,\n", "t: row 2, column 2 (psi): empty, where a number belongs"},
+      {"phi,psi,omega\n-57,-47,-5x7\n", "t: row 2, column 3 (omega): not a number: -5x7"},
+      {"phi\tpsi\n-57\t-47\t180\n", "t: row 2: 3 values, but the first row names 2 columns"},
+      {"phi\tpsi\tomega\n-57\t-47\n", "t: row 2: 2 values, but the first row names 3 columns"},
+      {"phi\tpsi\tomgea\n-57\t-47\t180\n",
+       "t: row 1, column 3: unknown column: omgea (the columns are residue, phi, psi, omega, "
+       "model and chi1 to chi4)"},
+      {"phi\tpsi\tPhi\n", "t: row 1, column 3: a second column Phi"},
+      {"phi\tpsi\n", "t: the table has no rows"},
+      {"residue\tphi\tpsi\nXYZ\t-57\t-47\n", "t: row 2, column 1 (residue): unknown residue: XYZ"},
+      {"residue\tphi\tpsi\tchi1\nGLY\t-57\t-47\t60\n",
+       "t: row 2, column 4 (chi1): GLY has no chi1"},
+      {"model\tphi\tpsi\na\t-57\t-47\na\t-57\t-47\nb\t-57\t-47\n",
+       "t: model b (from row 4): 1 residues, where model a has 2 (the models of a file have the "
+       "same residues)"},
+      {"model\tphi\tpsi\na\t-57\t-47\nb\t-57\t-47\nb\t-57\t-47\n",
+       "t: model b (from row 3): more residues than model a (1)"},
+      {"model\tphi\tpsi\na\t-57\t-47\nb\t-57\t-47\na\t-57\t-47\n",
+       "t: row 4: model a again, after the rows of other models (a model's rows stand together)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.text, "t"), c.error) << c.text;
+}
+
+TEST(StandardModelReader, EmptyChiIsTheDefault) {
+  // GLY has no chi, so only empty chi values are allowed for it; they read as NaN.
+  const ModelSet set = ReadModels("phi\tpsi\tchi1\tchi2\n-57\t-47\t\t\n", "t");
+  ASSERT_EQ(set.chi.size(), 4u);
+  for (const double chi : set.chi) EXPECT_TRUE(std::isnan(chi));
+}
+
+TEST(StandardModelReader, TablesAreToldByTheirFirstLine) {
+  EXPECT_TRUE(IsModelTable("phi\tpsi\n"));
+  EXPECT_TRUE(IsModelTable("model,residue,Phi,PSI\r\n"));
+  EXPECT_FALSE(IsModelTable("2\n3\n3\n"));
+  EXPECT_FALSE(IsModelTable("phi psi\n"));
+  EXPECT_FALSE(IsModelTable("phi\tomega\n"));
+}
+
+}  // namespace
+}  // namespace pepchain::structure

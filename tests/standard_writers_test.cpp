@@ -1,0 +1,240 @@
+// The standard PDB and mmCIF writers and their number text: exact bytes of a
+// small chain, the limits of the PDB columns, and the coordinates' rounding
+// against printf.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "structure/decimal_text.hpp"
+#include "structure/file_error.hpp"
+#include "structure/mmcif_writer.hpp"
+#include "structure/pdb_writer.hpp"
+#include "structure/residues.hpp"
+
+namespace pepchain::structure {
+namespace {
+
+const ProgramInfo kProgram{"pepchain-batch", "2.0"};
+
+std::string Printf3(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
+}
+
+std::string Fixed3(double value) {
+  char text[kFixed3MaxChars];
+  return std::string(text, LayFixed3(text, value));
+}
+
+TEST(DecimalText, CoordinatesAreThoseOfPrintf) {
+  // Exact ties go to the even digit (0.0625 has few binary digits), values
+  // a hair from a tie go the way their exact value says, and large values
+  // take the general way.
+  const double cases[] = {0,
+                          -0.0,
+                          0.0625,
+                          -0.0625,
+                          0.1875,
+                          2.5e-4,
+                          -0.0004,
+                          0.0005,
+                          0.0015,
+                          1.0005,
+                          -1.5467,
+                          999.9995,
+                          -999.9995,
+                          9999.9994,
+                          12000.5,
+                          68719476.7365,
+                          1e9 + 0.0625,
+                          1e15,
+                          9.999999999999998e15,
+                          123456.78951,
+                          0.00049999999999999,
+                          1e-300};
+  for (const double value : cases) EXPECT_EQ(Fixed3(value), Printf3(value)) << value;
+  // Beyond every chain: the shortest exponent form.
+  EXPECT_EQ(Fixed3(1e16), "1e+16");
+  EXPECT_EQ(Fixed3(-1.5e300), "-1.5e+300");
+
+  std::mt19937_64 random(17);
+  std::uniform_real_distribution<double> coordinate(-20000, 20000);
+  for (int i = 0; i < 200000; ++i) {
+    // Every third value a whole number of thousandths plus or minus a little,
+    // near the ties that a scaled product could round the wrong way.
+    double value = coordinate(random);
+    if (i % 3 == 0) value = (std::round(value * 1000) + 0.5) / 1000 + (i % 2 ? 1e-12 : -1e-12);
+    ASSERT_EQ(Fixed3(value), Printf3(value)) << value;
+  }
+}
+
+TEST(DecimalText, WholeNumbers) {
+  char text[32];
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {0, "0"},   {7, "7"},         {42, "42"},
+      {-5, "-5"}, {99999, "99999"}, {INT64_MIN, "-9223372036854775808"}};
+  for (const auto& [value, expected] : cases)
+    EXPECT_EQ(std::string(text, LayInteger(text, value)), expected);
+  EXPECT_EQ(std::string(text, LayIntegerRight(text, 38, 5)), "   38");
+}
+
+// Two glycines with OXT, atom i at (i + 0.25, -i / 8, 100 i + 0.0004).
+struct SmallChain {
+  std::vector<const ResidueType*> sequence{&Glycine(), &Glycine()};
+  Topology topology = MakeTopology(sequence, true);
+  std::vector<Vec3> Coordinates(double shift) const {
+    std::vector<Vec3> coordinates;
+    for (std::size_t i = 0; i < topology.atoms.size(); ++i) {
+      const double n = static_cast<double>(i + 1);
+      coordinates.push_back({n + 0.25 + shift, -n / 8, 100 * n + 0.0004});
+    }
+    return coordinates;
+  }
+};
+
+std::string Padded(std::string line) {
+  line.resize(80, ' ');
+  return line + "\n";
+}
+
+TEST(StandardPdb, OneModelIsTheStandardRecords) {
+  const SmallChain chain;
+  const std::string expected =
+      Padded("HEADER    PEPTIDE") + Padded("REMARK   1 CREATED BY pepchain-batch 2.0") +
+      Padded("ATOM      1  N   GLY A   1       1.250  -0.125 100.000  1.00  0.00           N") +
+      Padded("ATOM      2  CA  GLY A   1       2.250  -0.250 200.000  1.00  0.00           C") +
+      Padded("ATOM      3  C   GLY A   1       3.250  -0.375 300.000  1.00  0.00           C") +
+      Padded("ATOM      4  O   GLY A   1       4.250  -0.500 400.000  1.00  0.00           O") +
+      Padded("ATOM      5  N   GLY A   2       5.250  -0.625 500.000  1.00  0.00           N") +
+      Padded("ATOM      6  CA  GLY A   2       6.250  -0.750 600.000  1.00  0.00           C") +
+      Padded("ATOM      7  C   GLY A   2       7.250  -0.875 700.000  1.00  0.00           C") +
+      Padded("ATOM      8  O   GLY A   2       8.250  -1.000 800.000  1.00  0.00           O") +
+      Padded("ATOM      9  OXT GLY A   2       9.250  -1.125 900.000  1.00  0.00           O") +
+      Padded("TER      10      GLY A   2") + Padded("END");
+  EXPECT_EQ(PdbText(chain.topology, chain.Coordinates(0), 1, kProgram), expected);
+}
+
+TEST(StandardPdb, SeveralModelsAreModelBlocks) {
+  const SmallChain chain;
+  std::vector<Vec3> coordinates = chain.Coordinates(0);
+  const std::vector<Vec3> second = chain.Coordinates(10);
+  coordinates.insert(coordinates.end(), second.begin(), second.end());
+  const std::string text = PdbText(chain.topology, coordinates, 2, kProgram);
+  std::vector<std::string> records;
+  for (std::size_t at = 0; at < text.size(); at += 81) {
+    ASSERT_EQ(text[at + 80], '\n');
+    records.push_back(text.substr(at, 80));
+  }
+  ASSERT_EQ(records.size(), 2 + 2 * (1 + 9 + 1 + 1) + 1u);
+  EXPECT_EQ(records[2], Padded("MODEL        1").substr(0, 80));
+  EXPECT_EQ(records[3].substr(0, 11), "ATOM      1");
+  EXPECT_EQ(records[12], Padded("TER      10      GLY A   2").substr(0, 80));
+  EXPECT_EQ(records[13], Padded("ENDMDL").substr(0, 80));
+  EXPECT_EQ(records[14], Padded("MODEL        2").substr(0, 80));
+  // Serials start again in every model; the coordinates are the second model's.
+  EXPECT_EQ(records[15].substr(0, 54), "ATOM      1  N   GLY A   1      11.250  -0.125 100.000");
+  EXPECT_EQ(records[25], Padded("ENDMDL").substr(0, 80));
+  EXPECT_EQ(records[26], Padded("END").substr(0, 80));
+}
+
+TEST(StandardPdb, CoordinatesBeyondTheColumnsAreRefused) {
+  const SmallChain chain;
+  // Each value placed in atom 5's x, y or z; the largest that fit round to
+  // 9999.999 and -999.999.
+  const struct {
+    double value;
+    int axis;
+    bool fits;
+  } cases[] = {{9999.9994, 0, true},  {9999.9996, 0, false}, {-999.9994, 1, true},
+               {-999.9996, 1, false}, {1e300, 2, false},     {-12345.0, 2, false}};
+  for (const auto& c : cases) {
+    std::vector<Vec3> coordinates = chain.Coordinates(0);
+    double* axes[] = {&coordinates[4].x, &coordinates[4].y, &coordinates[4].z};
+    *axes[c.axis] = c.value;
+    PdbWriter writer(chain.topology, kProgram, false);
+    std::string out = "before";
+    if (c.fits) {
+      EXPECT_NO_THROW(writer.AppendModel(out, coordinates)) << c.value;
+      continue;
+    }
+    try {
+      writer.AppendModel(out, coordinates);
+      ADD_FAILURE() << c.value << " was written";
+    } catch (const FileError& error) {
+      const std::string text = error.what();
+      EXPECT_NE(text.find("model 1, residue 2, atom N: "), std::string::npos) << text;
+      EXPECT_NE(text.find("write mmCIF instead"), std::string::npos) << text;
+      EXPECT_EQ(out, "before");
+    }
+  }
+}
+
+TEST(StandardPdb, ChainsBeyondTheSerialsAreRefused) {
+  // 24,999 glycines and OXT: 99,997 atoms and the TER record fit; one more
+  // residue does not (and its residue numbers would pass 9999 anyway).
+  for (const auto& [residues, fits] : {std::pair{9999, true}, {10000, false}, {25000, false}}) {
+    const std::vector<const ResidueType*> sequence(static_cast<std::size_t>(residues), &Glycine());
+    const Topology topology = MakeTopology(sequence, true);
+    if (fits) {
+      EXPECT_NO_THROW(PdbWriter(topology, kProgram, false));
+    } else {
+      EXPECT_THROW(PdbWriter(topology, kProgram, false), FileError) << residues;
+    }
+  }
+}
+
+TEST(StandardMmCif, SeveralModelsAreOneFile) {
+  const SmallChain chain;
+  std::vector<Vec3> coordinates = chain.Coordinates(0);
+  const std::vector<Vec3> second = chain.Coordinates(-10);
+  coordinates.insert(coordinates.end(), second.begin(), second.end());
+  const std::string text = MmCifText(chain.topology, coordinates, 2, kProgram);
+  const std::string head =
+      "data_pepchain\n#\n_entry.id pepchain\n#\n"
+      "_software.pdbx_ordinal 1\n_software.name pepchain-batch\n_software.version 2.0\n"
+      "_software.type program\n_software.classification 'model building'\n#\n"
+      "_entity.id 1\n_entity.type polymer\n_entity.src_method syn\n"
+      "_entity.pdbx_description polyglycine\n_entity.pdbx_number_of_molecules 1\n#\n"
+      "_entity_poly.entity_id 1\n_entity_poly.type 'polypeptide(L)'\n"
+      "_entity_poly.nstd_linkage no\n_entity_poly.nstd_monomer no\n"
+      "_entity_poly.pdbx_strand_id A\n_entity_poly.pdbx_seq_one_letter_code\n;GG\n;\n"
+      "#\nloop_\n_entity_poly_seq.entity_id\n_entity_poly_seq.num\n_entity_poly_seq.mon_id\n"
+      "_entity_poly_seq.hetero\n1 1 GLY n\n1 2 GLY n\n";
+  ASSERT_EQ(text.substr(0, head.size()), head);
+  const std::string chemistry =
+      "loop_\n_chem_comp.id\n_chem_comp.type\n_chem_comp.mon_nstd_flag\n_chem_comp.name\n"
+      "_chem_comp.formula\n_chem_comp.formula_weight\n"
+      "GLY 'peptide linking' y GLYCINE 'C2 H5 N O2' 75.067\n#\n"
+      "loop_\n_atom_type.symbol\nC\nN\nO\n#\nloop_\n_atom_site.group_PDB\n";
+  EXPECT_NE(text.find("\nA 1 2 GLY 2 2 2 GLY GLY A . n\n#\n" + chemistry), std::string::npos);
+  const std::string rows =
+      "_atom_site.pdbx_PDB_model_num\n"
+      "ATOM 1 N N . GLY A 1 1 ? 1.250 -0.125 100.000 1.00 0.00 ? 1 GLY A N 1\n";
+  EXPECT_NE(text.find(rows), std::string::npos);
+  const std::string tail =
+      "ATOM 9 O OXT . GLY A 1 2 ? 9.250 -1.125 900.000 1.00 0.00 ? 2 GLY A OXT 1\n"
+      "ATOM 10 N N . GLY A 1 1 ? -8.750 -0.125 100.000 1.00 0.00 ? 1 GLY A N 2\n";
+  EXPECT_NE(text.find(tail), std::string::npos);
+  const std::string end =
+      "ATOM 18 O OXT . GLY A 1 2 ? -0.750 -1.125 900.000 1.00 0.00 ? 2 GLY A OXT 2\n#\n";
+  EXPECT_EQ(text.substr(text.size() - end.size()), end);
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+}
+
+TEST(StandardMmCif, SequenceLinesHoldEightyLetters) {
+  const std::vector<const ResidueType*> sequence(161, &Glycine());
+  const Topology topology = MakeTopology(sequence, false);
+  const std::vector<Vec3> coordinates(topology.atoms.size());
+  const std::string text = MmCifText(topology, coordinates, 1, kProgram);
+  const std::string letters = ";" + std::string(80, 'G') + "\n" + std::string(80, 'G') + "\nG\n;\n";
+  EXPECT_NE(text.find("_entity_poly.pdbx_seq_one_letter_code\n" + letters), std::string::npos);
+  EXPECT_EQ(text.find("OXT"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pepchain::structure
