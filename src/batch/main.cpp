@@ -14,6 +14,7 @@
 #include "batch/shown_text.hpp"
 #include "batch/standard_job.hpp"
 #include "platform/platform.hpp"
+#include "structure/residues.hpp"
 
 namespace {
 
@@ -91,6 +92,7 @@ int RunStandardFiles(const batch::BatchCommand& command, ResultLines& results) {
     const std::size_t end = command.oneFile ? command.jobs.size() : first + 1;
     const std::span<const batch::ModelJob> jobs(command.jobs.data() + first, end - first);
     const batch::StandardFileReport report = batch::RunStandardFile(jobs, command);
+    if (report.usageError) return UsageFailure(report.messages.back());
     for (const std::string& message : report.messages)
       PutLine(stderr, "pepchain-batch: " + message);
     if (report.written) {
@@ -151,6 +153,9 @@ int main(int argc, char** argv) {
       return std::fflush(stdout) == 0 ? kAllWritten : kModelFailed;
     case batch::BatchCommand::Action::kVersion:
       std::fputs(batch::VersionText().data(), stdout);
+      return std::fflush(stdout) == 0 ? kAllWritten : kModelFailed;
+    case batch::BatchCommand::Action::kTemplates:
+      std::fputs(structure::TemplateTable().c_str(), stdout);
       return std::fflush(stdout) == 0 ? kAllWritten : kModelFailed;
     case batch::BatchCommand::Action::kUsageError:
       return UsageFailure(command.usageError);
