@@ -125,6 +125,35 @@ double FirstBondNCA(const std::string& pdb) {
   return std::sqrt(sum);
 }
 
+TEST(BatchStandard, TablesNameTheirResidues) {
+  // Side chains are placed (none at the origin, where an unplaced atom would
+  // stay), each residue type used has its _chem_comp row, and a strained
+  // proline ring is a warning.
+  Scene run(Files{{"t.tsv", "residue,phi,psi,chi1\nALA,-57,-47,\nPRO,60,-40,\nS,-57,-47,60\n"}});
+  const BatchRun pdb = run({"t.tsv", "t.pdb"});
+  EXPECT_EQ(pdb.exitStatus, 0);
+  EXPECT_EQ(pdb.err,
+            "pepchain-batch: t.tsv: residue 2 (PRO): phi 60.0 is far from -65; its ring "
+            "is strained\n");
+  const std::vector<std::string> records = LinesOf(run.File("t.pdb"));
+  std::vector<std::string> names;
+  for (const std::string& record : records) {
+    if (record.substr(0, 4) != "ATOM") continue;
+    names.push_back(record.substr(12, 4) + record.substr(17, 3));
+    EXPECT_NE(record.substr(30, 24), "   0.000   0.000   0.000") << record;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{" N  ALA", " CA ALA", " C  ALA", " O  ALA", " CB ALA",
+                                             " N  PRO", " CA PRO", " C  PRO", " O  PRO", " CB PRO",
+                                             " CG PRO", " CD PRO", " N  SER", " CA SER", " C  SER",
+                                             " O  SER", " CB SER", " OG SER", " OXTSER"}));
+  ASSERT_EQ(run({"t.tsv", "t.cif"}).exitStatus, 0);
+  EXPECT_NE(run.File("t.cif").find("_chem_comp.formula_weight\n"
+                                   "ALA 'L-peptide linking' y ALANINE 'C3 H7 N O2' 89.093\n"
+                                   "PRO 'L-peptide linking' y PROLINE 'C5 H9 N O2' 115.130\n"
+                                   "SER 'L-peptide linking' y SERINE 'C3 H7 N O3' 105.093\n#\n"),
+            std::string::npos);
+}
+
 TEST(BatchStandard, GeometryPresetsGiveTheirBonds) {
   Scene run({{"m.mod", Helix(4)}});
   ASSERT_EQ(run({"m.mod", "standard.pdb"}).exitStatus, 0);

@@ -288,6 +288,7 @@ TEST(StructureBuilder, ChainAmongManyHasItsBitsAlone) {
   struct Case {
     int residues, models, threads;
   };
+  // 5000 models of 18 residues (8.8 MB) are written past the caches.
   for (const Case c : {Case{18, 37, 1}, Case{18, 5000, 3}, Case{1, 9, 1}, Case{70, 11, 2}}) {
     std::vector<const ResidueType*> sequence(c.residues, &Glycine());
     const Topology topology = MakeTopology(sequence, true);

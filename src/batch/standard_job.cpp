@@ -1,7 +1,9 @@
 // One standard file of pepchain-batch (standard_job.hpp).
 #include "batch/standard_job.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <new>
 #include <optional>
 
@@ -15,6 +17,7 @@
 #include "structure/mmcif_writer.hpp"
 #include "structure/model_reader.hpp"
 #include "structure/pdb_writer.hpp"
+#include "structure/residues.hpp"
 #include "structure/side_chains.hpp"
 
 namespace pepchain::batch {
@@ -26,7 +29,7 @@ using structure::Topology;
 using structure::Vec3;
 
 // Bytes gathered before they are handed to the file.
-constexpr std::size_t kWriteBlock = 1 << 20;
+constexpr std::size_t kWriteBlock = 1 << 18;
 // Atoms built at a time: many short models go to the builder together.
 constexpr std::size_t kAtomsPerBuild = 1 << 16;
 
@@ -59,8 +62,10 @@ class ModelWriter {
     }
   }
   void Begin(std::string& out) const { mmCif_ ? mmCif_->Begin(out) : pdb_->Begin(out); }
-  void AppendModel(std::string& out, std::span<const Vec3> coordinates) {
-    mmCif_ ? mmCif_->AppendModel(out, coordinates) : pdb_->AppendModel(out, coordinates);
+  void AppendModel(std::string& out, std::span<const Vec3> coordinates,
+                   const std::function<void(std::string&)>& spill) {
+    mmCif_ ? mmCif_->AppendModel(out, coordinates, spill)
+           : pdb_->AppendModel(out, coordinates, spill);
   }
   void End(std::string& out) const { mmCif_ ? mmCif_->End(out) : pdb_->End(out); }
 
@@ -77,7 +82,8 @@ bool ReadInputs(std::span<const ModelJob> jobs, std::vector<ModelSet>& sets,
     const std::string name = NameOf(job.model, true);
     try {
       sets.push_back(structure::ReadModels(ReadWholeInput(job.model), name));
-      for (const std::string& warning : sets.back().warnings)
+      const ModelSet& set = sets.back();
+      for (const std::string& warning : set.warnings)
         report.messages.push_back(name + ": " + warning);
     } catch (const OutputFailure& failure) {
       report.messages.push_back(name + ": " + platform::HostErrorText(failure.error));
@@ -137,7 +143,9 @@ std::string ModelName(const ModelJob& job, const ModelSet& set, std::size_t m) {
   return name;
 }
 
-// Prolines whose phi strains their ring: written, with a warning each.
+// Prolines whose phi strains their ring (with the residues that --sequence
+// gives): written, with a warning each, named as the result lines name the
+// model.
 void WarnOfProlineRings(std::span<const ModelJob> jobs, const std::vector<ModelSet>& sets,
                         const Topology& topology, StandardFileReport& report) {
   for (std::size_t s = 0; s < sets.size(); ++s) {
@@ -175,7 +183,18 @@ void WriteFile(std::span<const ModelJob> jobs, const std::vector<ModelSet>& sets
   std::string bytes;
   bytes.reserve(kWriteBlock + kWriteBlock / 4);
   writer.Begin(bytes);
+  // What goes to standard output or a device is held until the file is
+  // complete, as it cannot be taken back; a replaced file gets its bytes as
+  // they come.
+  std::function<void(std::string&)> spill;
+  if (output.Replaces()) {
+    spill = [&output](std::string& out) {
+      output.Write(out);
+      out.clear();
+    };
+  }
 
+  const bool hasSideChains = atoms != 4 * residues + (topology.hasOxt ? 1 : 0);
   const std::size_t chunkModels = std::max<std::size_t>(1, kAtomsPerBuild / atoms);
   std::vector<Vec3> coordinates;
   std::vector<StandardFileReport::Result> results;
@@ -191,22 +210,20 @@ void WriteFile(std::span<const ModelJob> jobs, const std::vector<ModelSet>& sets
                                               std::span(set.psi).subspan(from, size),
                                               std::span(set.omega).subspan(from, size)};
       structure::BuildBackbones(topology, torsions, command.geometry, coordinates, 0);
-      const std::span<const double> chi = set.chi.empty()
-                                              ? std::span<const double>()
-                                              : std::span(set.chi).subspan(from * 4, size * 4);
-      structure::PlaceSideChains(topology, chi, static_cast<int>(count), coordinates);
+      if (hasSideChains) {
+        // The reader has refused every chi that a residue does not have.
+        const std::span<const double> chi = set.chi.empty()
+                                                ? std::span<const double>()
+                                                : std::span(set.chi).subspan(from * 4, size * 4);
+        structure::PlaceSideChains(topology, chi, static_cast<int>(count), coordinates);
+      }
       for (std::size_t m = 0; m < count; ++m) {
         const std::span<const Vec3> model = std::span(coordinates).subspan(m * atoms, atoms);
-        writer.AppendModel(bytes, model);
+        writer.AppendModel(bytes, model, spill);
         std::string name = ModelName(jobs[s], set, first + m);
         if (command.check) ReportClashes(name, topology, model, report);
         results.push_back({std::move(name), DistanceText(topology, model)});
-        // What goes to standard output or a device is held until the file
-        // is complete, as it cannot be taken back.
-        if (bytes.size() >= kWriteBlock && output.Replaces()) {
-          output.Write(bytes);
-          bytes.clear();
-        }
+        if (spill && bytes.size() >= kWriteBlock) spill(bytes);
       }
     }
   }

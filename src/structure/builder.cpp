@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -84,8 +85,14 @@ builder_kernel::ChainWork ChainOf(const Topology& topology, GeometryPreset prese
 }
 
 // Below this many models a thread costs more than it saves (starting one
-// takes some tens of microseconds; a model of 18 residues a fraction of one).
-constexpr std::size_t kModelsPerThread = 2048;
+// takes some tens of microseconds; a model of 18 residues under one).
+constexpr std::size_t kModelsPerThread = 1024;
+// Outputs beyond this go to memory without passing the caches: their
+// stores would only evict the inputs, and the threads share the memory's
+// bandwidth better without reading each line before writing it.
+constexpr std::size_t kStreamedBytes = std::size_t{8} << 20;
+// The smallest share a thread takes at a time (a multiple of every lane count).
+constexpr std::size_t kChunkModels = 64;
 
 int ThreadsFor(int requested, std::size_t models) {
   const int usable = platform::UsableProcessors();
@@ -124,31 +131,36 @@ void BuildBackbones(const Topology& topology, const TorsionArrays& torsions, Geo
   work.torsionStride = static_cast<std::ptrdiff_t>(n);
   work.omegaStride = trans ? 0 : static_cast<std::ptrdiff_t>(n);
   work.atomStride = static_cast<std::ptrdiff_t>(topology.atoms.size());
+  work.streamStores = coordinates.size_bytes() > kStreamedBytes;
   if (models == 1) {
     FloatingPointEnvironment environment;
     kernel.buildChain(work.chain);
     return;
   }
   const int threads = ThreadsFor(options.threads, models);
-  const auto share = [&](int t) {
-    const std::size_t first = models * static_cast<std::size_t>(t) / threads;
-    const std::size_t last = models * static_cast<std::size_t>(t + 1) / threads;
-    return std::pair<int, int>(static_cast<int>(first), static_cast<int>(last - first));
-  };
-  const auto run = [&](int t) {
+  // The models go out in chunks, taken in turn by whichever thread is free,
+  // so that the calling thread starts at once and a worker that starts late
+  // (starting one takes up to a few hundred microseconds) takes less. Each
+  // model's bits are its own whichever thread builds it.
+  const std::size_t chunk =
+      std::max<std::size_t>(kChunkModels, models / (16 * static_cast<std::size_t>(threads)));
+  std::atomic<std::size_t> next{0};
+  const auto run = [&] {
     FloatingPointEnvironment environment;
-    const auto [first, count] = share(t);
-    kernel.buildChains(work, first, count);
+    for (;;) {
+      const std::size_t first = next.fetch_add(chunk, std::memory_order_relaxed);
+      if (first >= models) break;
+      const std::size_t count = std::min(chunk, models - first);
+      kernel.buildChains(work, static_cast<int>(first), static_cast<int>(count));
+    }
   };
   std::vector<std::thread> workers;
-  int started = 1;
   try {
-    for (; started < threads; ++started) workers.emplace_back(run, started);
+    for (int t = 1; t < threads; ++t) workers.emplace_back(run);
   } catch (const std::system_error&) {
-    // No more threads: the calling thread does the shares not started.
+    // No more threads: those started and the calling thread share the work.
   }
-  run(0);
-  for (int t = started; t < threads; ++t) run(t);
+  run();
   for (std::thread& worker : workers) worker.join();
 }
 

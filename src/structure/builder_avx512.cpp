@@ -1,6 +1,8 @@
 // The builder's AVX-512 kernel: eight lanes (and columns of four). This file
 // alone is compiled for AVX-512F and runs only where the processor has it.
 // Why it gives the same bits as the others: the top of builder_kernel.hpp.
+#include <immintrin.h>
+
 #include "structure/builder_kernel.hpp"
 
 namespace pepchain::structure::builder_kernel {
@@ -18,16 +20,22 @@ struct Avx512 {
   static void Store(double* p, V v) { __builtin_memcpy(p, &v, sizeof v); }
   static Bits ToBits(V v) { return reinterpret_cast<Bits>(v); }
   static V FromBits(Bits b) { return reinterpret_cast<V>(b); }
+  static bool AllEqual(V v, double x) {
+    return _mm512_cmp_pd_mask(v, _mm512_set1_pd(x), _CMP_EQ_OQ) == 0xFF;
+  }
+  static bool AllWithin(V v, double r) {
+    return (_mm512_cmp_pd_mask(v, _mm512_set1_pd(-r), _CMP_GE_OQ) &
+            _mm512_cmp_pd_mask(v, _mm512_set1_pd(r), _CMP_LE_OQ)) == 0xFF;
+  }
 
   // Columns of 4: rows 0, 1, 2 and a spare lane.
   using Q = double __attribute__((vector_size(32)));
-  using QBits = unsigned long long __attribute__((vector_size(32)));
   static Q Broadcast(double d) { return Q{} + d; }
   static Q Unit(int c) { return Q{c == 0 ? 1.0 : 0.0, c == 1 ? 1.0 : 0.0, c == 2 ? 1.0 : 0.0, 0}; }
   static void StoreFlipped(Q q, Vec3& to) {
-    const QBits sign = {1ull << 63, 1ull << 63, 0, 0};
-    const Q flipped = reinterpret_cast<Q>(reinterpret_cast<QBits>(q) ^ sign);
-    __builtin_memcpy(static_cast<void*>(&to), &flipped, sizeof to);
+    const __m256d flipped = _mm256_xor_pd(q, _mm256_setr_pd(-0.0, -0.0, 0.0, 0.0));
+    _mm_storeu_pd(&to.x, _mm256_castpd256_pd128(flipped));
+    _mm_store_sd(&to.z, _mm256_extractf128_pd(flipped, 1));
   }
 };
 

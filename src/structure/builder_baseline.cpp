@@ -40,6 +40,8 @@ struct Scalar : QuadColumns {
   static void Store(double* p, V v) { *p = v; }
   static Bits ToBits(V v) { return __builtin_bit_cast(Bits, v); }
   static V FromBits(Bits b) { return __builtin_bit_cast(V, b); }
+  static bool AllEqual(V v, double x) { return v == x; }
+  static bool AllWithin(V v, double r) { return v >= -r && v <= r; }
 };
 
 struct Sse2 : QuadColumns {
@@ -54,6 +56,10 @@ struct Sse2 : QuadColumns {
   static void Store(double* p, V v) { __builtin_memcpy(p, &v, sizeof v); }
   static Bits ToBits(V v) { return reinterpret_cast<Bits>(v); }
   static V FromBits(Bits b) { return reinterpret_cast<V>(b); }
+  static bool AllEqual(V v, double x) { return v[0] == x && v[1] == x; }
+  static bool AllWithin(V v, double r) {
+    return v[0] >= -r && v[0] <= r && v[1] >= -r && v[1] <= r;
+  }
 };
 
 }  // namespace

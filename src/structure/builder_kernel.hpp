@@ -41,6 +41,8 @@
 // call no library function but fmod.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -81,6 +83,9 @@ struct ChainWork {
 struct ChainsWork {
   ChainWork chain;  // model 0
   std::ptrdiff_t torsionStride, omegaStride, atomStride;
+  // Whether the coordinates are written past the caches (non-temporal
+  // stores), for outputs much larger than the caches: the same values.
+  bool streamStores;
 };
 
 struct Kernel {
@@ -110,18 +115,17 @@ namespace {
 // ---------------------------------------------------------------------------
 // Sine and cosine of an angle in degrees.
 
-// The Taylor coefficients of sine (x^19 ... x^3) and cosine (x^18 ... x^4),
+// The Taylor coefficients of sine (x^17 ... x^3) and cosine (x^16 ... x^4),
 // each (-1)^k / n! rounded to the nearest double; on |x| <= pi/4 (and a little
 // beyond, where the quadrant's rounding puts it) the terms left out are below
-// 1e-19.
+// 3e-18 of the result, a fortieth of its last place.
 constexpr double kSineCoefficients[] = {
-    -0x1.2f49b46814157p-57, 0x1.952c77030ad4ap-49,  -0x1.ae7f3e733b81fp-41,
-    0x1.6124613a86d09p-33,  -0x1.ae64567f544e4p-26, 0x1.71de3a556c734p-19,
-    -0x1.a01a01a01a01ap-13, 0x1.1111111111111p-7,   -0x1.5555555555555p-3,
+    0x1.952c77030ad4ap-49, -0x1.ae7f3e733b81fp-41, 0x1.6124613a86d09p-33, -0x1.ae64567f544e4p-26,
+    0x1.71de3a556c734p-19, -0x1.a01a01a01a01ap-13, 0x1.1111111111111p-7,  -0x1.5555555555555p-3,
 };
 constexpr double kCosineCoefficients[] = {
-    -0x1.6827863b97d97p-53, 0x1.ae7f3e733b81fp-45, -0x1.93974a8c07c9dp-37, 0x1.1eed8eff8d898p-29,
-    -0x1.27e4fb7789f5cp-22, 0x1.a01a01a01a01ap-16, -0x1.6c16c16c16c17p-10, 0x1.5555555555555p-5,
+    0x1.ae7f3e733b81fp-45, -0x1.93974a8c07c9dp-37, 0x1.1eed8eff8d898p-29, -0x1.27e4fb7789f5cp-22,
+    0x1.a01a01a01a01ap-16, -0x1.6c16c16c16c17p-10, 0x1.5555555555555p-5,
 };
 constexpr double kRadiansPerDegree = 0x1.1df46a2529d39p-6;  // pi / 180, rounded
 constexpr double kOneOver90 = 0x1.6c16c16c16c17p-7;         // 1 / 90, rounded
@@ -149,9 +153,9 @@ template <class Isa>
   const V x = (degrees - quadrant * 90.0) * kRadiansPerDegree;
   const V x2 = x * x;
   V ps = x2 * kSineCoefficients[0] + kSineCoefficients[1];
-  for (int i = 2; i < 9; ++i) ps = ps * x2 + kSineCoefficients[i];
+  for (int i = 2; i < 8; ++i) ps = ps * x2 + kSineCoefficients[i];
   V pc = x2 * kCosineCoefficients[0] + kCosineCoefficients[1];
-  for (int i = 2; i < 8; ++i) pc = pc * x2 + kCosineCoefficients[i];
+  for (int i = 2; i < 7; ++i) pc = pc * x2 + kCosineCoefficients[i];
   const V sinX = x + (x * x2) * ps;
   const V cosX = (1.0 - x2 * 0.5) + (x2 * x2) * pc;
   // The quadrant's low two bits are those of `shifted` (an integer near
@@ -216,12 +220,14 @@ template <class Isa>
 
 // U(k) and N(k) from phi(k), psi(k) and omega(k-1) (lanes: residues or
 // chains alike).
+// When every lane's omega is 180 its sine and cosine are those of 180,
+// computed once (`trans`): the same bits as SinCosDegrees gives each lane.
 template <class Isa>
 [[gnu::always_inline]] inline void StepInto(const ClassVectors<Isa>& g, typename Isa::V phi,
                                             typename Isa::V psi, typename Isa::V omegaBefore,
-                                            ResidueStep<Isa>& out) {
+                                            const SinCos<Isa>& trans, ResidueStep<Isa>& out) {
   using V = typename Isa::V;
-  const SinCos<Isa> w = SinCosDegrees<Isa>(omegaBefore);
+  const SinCos<Isa> w = Isa::AllEqual(omegaBefore, 180.0) ? trans : SinCosDegrees<Isa>(omegaBefore);
   const SinCos<Isa> f = SinCosDegrees<Isa>(phi);
   const SinCos<Isa> p = SinCosDegrees<Isa>(psi);
   // Columns (x, y, z) of R and t. Z(omega), Sz(C-N) and X(N), with their
@@ -400,12 +406,14 @@ constexpr int kBlock = 64;  // residues per block; a multiple of every lane coun
 
 template <class Isa>
 void BuildChain(const ChainWork& w) {
+  using V = typename Isa::V;
   constexpr int L = Isa::kLanes;
   static_assert(kBlock % L == 0);
   alignas(64) double steps[12][kBlock];
   alignas(64) double nAtom[3][kBlock];
-  alignas(64) double phi[kBlock], psi[kBlock], omegaBefore[kBlock];
+  alignas(64) double phi[L], psi[L], omegaBefore[L];
   alignas(64) int classOf[kBlock];
+  const SinCos<Isa> trans = SinCosDegrees<Isa>(V{} + 180.0);
   Columns<Isa> g = IdentityColumns<Isa>();
   for (int end = w.residues; end > 0; end -= kBlock) {
     const int begin = end > kBlock ? end - kBlock : 0;
@@ -413,19 +421,35 @@ void BuildChain(const ChainWork& w) {
     const int padded = (count + L - 1) / L * L;
     for (int j = 0; j < padded; ++j) {
       const int k = begin + j;
-      if (j < count) {
-        phi[j] = WithinOneTurn(w.phi[k]);
-        psi[j] = WithinOneTurn(w.psi[k]);
-        omegaBefore[j] = k > 0 ? WithinOneTurn(w.omega[k - 1]) : 180.0;
-        classOf[j] = ClassOf(w.topology[k]);
-      } else {
-        phi[j] = psi[j] = omegaBefore[j] = 0;
-        classOf[j] = classOf[0];
-      }
+      classOf[j] = j < count ? ClassOf(w.topology[k]) : classOf[0];
     }
     int broadcastClass = -1;
     ClassVectors<Isa> constants{};
     for (int j = 0; j < padded; j += L) {
+      const int k = begin + j;
+      // Straight from the arrays where a whole vector lies within them and
+      // within one turn, else through the reductions one by one.
+      bool direct = k >= 1 && k + L <= w.residues;
+      V phiV{}, psiV{}, omegaV{};
+      if (direct) {
+        phiV = Isa::Load(w.phi + k);
+        psiV = Isa::Load(w.psi + k);
+        omegaV = Isa::Load(w.omega + k - 1);
+        direct = Isa::AllWithin(phiV, 360.0) && Isa::AllWithin(psiV, 360.0) &&
+                 Isa::AllWithin(omegaV, 360.0);
+      }
+      if (!direct) {
+        for (int l = 0; l < L; ++l) {
+          const int kl = k + l;
+          const bool inside = j + l < count;
+          phi[l] = inside ? WithinOneTurn(w.phi[kl]) : 0;
+          psi[l] = inside ? WithinOneTurn(w.psi[kl]) : 0;
+          omegaBefore[l] = inside && kl > 0 ? WithinOneTurn(w.omega[kl - 1]) : 180.0;
+        }
+        phiV = Isa::Load(phi);
+        psiV = Isa::Load(psi);
+        omegaV = Isa::Load(omegaBefore);
+      }
       bool uniform = true;
       for (int l = 1; l < L; ++l) uniform = uniform && classOf[j + l] == classOf[j];
       if (!uniform) {
@@ -436,8 +460,7 @@ void BuildChain(const ChainWork& w) {
         broadcastClass = classOf[j];
       }
       ResidueStep<Isa> step;
-      StepInto<Isa>(constants, Isa::Load(phi + j), Isa::Load(psi + j), Isa::Load(omegaBefore + j),
-                    step);
+      StepInto<Isa>(constants, phiV, psiV, omegaV, trans, step);
       for (int e = 0; e < 12; ++e) Isa::Store(steps[e] + j, step.u.e[e]);
       Isa::Store(nAtom[0] + j, step.nX);
       Isa::Store(nAtom[1] + j, step.nY);
@@ -475,13 +498,22 @@ void BuildChainGroup(const ChainsWork& w, int first, int lanes) {
   const ChainWork& c = w.chain;
   alignas(64) double phi[kBlock][L], psi[kBlock][L], omegaBefore[kBlock][L];
   alignas(64) double out[3][L];
+  const SinCos<Isa> trans = SinCosDegrees<Isa>(V{} + 180.0);
   Transform<V> g = IdentityElements<V>();
   const auto store = [&](const Point<V>& p, int atom) {
     Isa::Store(out[0], p.x);
     Isa::Store(out[1], p.y);
     Isa::Store(out[2], p.z);
     for (int l = 0; l < lanes; ++l) {
-      c.coordinates[(first + l) * w.atomStride + atom] = {out[0][l], out[1][l], out[2][l]};
+      Vec3* to = c.coordinates + (first + l) * w.atomStride + atom;
+      if (w.streamStores) {
+        long long* bits = reinterpret_cast<long long*>(to);
+        _mm_stream_si64(bits, __builtin_bit_cast(long long, out[0][l]));
+        _mm_stream_si64(bits + 1, __builtin_bit_cast(long long, out[1][l]));
+        _mm_stream_si64(bits + 2, __builtin_bit_cast(long long, out[2][l]));
+      } else {
+        *to = {out[0][l], out[1][l], out[2][l]};
+      }
     }
   };
   for (int end = c.residues; end > 0; end -= kBlock) {
@@ -503,7 +535,7 @@ void BuildChainGroup(const ChainsWork& w, int first, int lanes) {
       const ClassConstants& k0 = c.classes[ClassOf(residue)];
       ResidueStep<Isa> step;
       StepInto<Isa>(Broadcast<Isa>(k0), Isa::Load(phi[j]), Isa::Load(psi[j]),
-                    Isa::Load(omegaBefore[j]), step);
+                    Isa::Load(omegaBefore[j]), trans, step);
       const auto b = [](double v) { return V{} + v; };
       store(PlaceElements<V>(g, step.nX, step.nY, step.nZ), residue.firstAtom + kAtomN);
       store(PlaceElementsInPlane<V>(g, b(k0.caY), b(k0.caZ)), residue.firstAtom + kAtomCA);
@@ -524,6 +556,7 @@ void BuildChains(const ChainsWork& w, int first, int count) {
     const int lanes = first + count - m < L ? first + count - m : L;
     BuildChainGroup<Isa>(w, m, lanes);
   }
+  if (w.streamStores) _mm_sfence();
 }
 
 template <class Isa>

@@ -2,9 +2,9 @@
 """Hands pepchain-batch's standard files to the field's tools.
 
 pepchain-batch writes, in its standard mode, a 12-residue helix (-57/-47), a
-strand (-139/135) and a random model with one cis peptide bond, each as a PDB
-and an mmCIF file, a five-model PDB and mmCIF file (-o), and 8191-residue
-chains as mmCIF. Every tool must take them whole:
+strand (-139/135), a random model with one cis peptide bond and a helix of
+all twenty amino acids, each as a PDB and an mmCIF file, a five-model PDB and
+mmCIF file (-o), and 8191-residue chains as mmCIF. Every tool must take them whole:
 
 - OpenMM (PDBFile, PDBxFile; ForceField amber14-all, Modeller.addHydrogens,
   createSystem) builds a system of each short file, with no periodic box;
@@ -57,6 +57,16 @@ GLYCINE_ANGLES = {("-C", "N", "CA"): 122.3, ("N", "CA", "C"): 113.1,
                   ("CA", "C", "+N"): 116.2, ("CA", "C", "O"): 120.6,
                   ("O", "C", "+N"): 123.2, ("CA", "C", "OXT"): 118.4}
 
+# The twenty amino acids by one-letter code, and their heavy atoms in a
+# chain (N, CA, C, O and the side chain).
+EVERY_TYPE = "ACDEFGHIKLMNPQRSTVWY"
+HEAVY_ATOMS = {"A": 5, "C": 6, "D": 8, "E": 9, "F": 11, "G": 4, "H": 10, "I": 8, "K": 9,
+               "L": 8, "M": 8, "N": 8, "P": 7, "Q": 9, "R": 11, "S": 6, "T": 7, "V": 7,
+               "W": 14, "Y": 12}
+
+THREE_LETTERS = dict(zip(EVERY_TYPE, "ALA CYS ASP GLU PHE GLY HIS ILE LYS LEU MET ASN PRO GLN "
+                                      "ARG SER THR VAL TRP TYR".split()))
+
 MISSING = []
 try:
     import gemmi
@@ -79,11 +89,17 @@ def run(arguments, **options):
                           timeout=TOOL_TIMEOUT_SECONDS, **options)
 
 
-def table_text(models):
-    """models: name -> list of (phi, psi, omega)."""
-    lines = ["model\tphi\tpsi\tomega"]
-    for name, rows in models.items():
-        lines += [f"{name}\t{phi!r}\t{psi!r}\t{omega!r}" for phi, psi, omega in rows]
+def table_text(models, sequence=None):
+    """models: name -> list of (phi, psi, omega); `sequence` one-letter codes."""
+    if sequence is None:
+        lines = ["model\tphi\tpsi\tomega"]
+        for name, rows in models.items():
+            lines += [f"{name}\t{phi!r}\t{psi!r}\t{omega!r}" for phi, psi, omega in rows]
+    else:
+        lines = ["model\tresidue\tphi\tpsi\tomega"]
+        for name, rows in models.items():
+            lines += [f"{name}\t{code}\t{phi!r}\t{psi!r}\t{omega!r}"
+                      for code, (phi, psi, omega) in zip(sequence, rows)]
     return "\n".join(lines) + "\n"
 
 
@@ -101,13 +117,13 @@ def random_model(count, seed, cis_residue=None):
     return rows
 
 
-def write(binary, workdir, name, models, extra=()):
+def write(binary, workdir, name, models, sequence=None):
     """Writes the table of `models` and runs pepchain-batch on it; the output's path."""
     table = os.path.join(workdir, name + ".tsv")
     with open(table, "w") as f:
-        f.write(table_text(models))
+        f.write(table_text(models, sequence))
     output = os.path.join(workdir, name)
-    done = run([binary, *extra, table, output])
+    done = run([binary, table, output])
     if done.returncode != 0 or done.stderr:
         raise AssertionError(f"pepchain-batch {name}: {done.returncode} {done.stderr.strip()}")
     return output
@@ -115,7 +131,7 @@ def write(binary, workdir, name, models, extra=()):
 
 # --- the tools ---------------------------------------------------------------
 
-def check_openmm(path):
+def check_openmm(path, glycines):
     from openmm import app
     pdb = app.PDBxFile(path) if path.endswith(".cif") else app.PDBFile(path)
     failures = []
@@ -129,7 +145,7 @@ def check_openmm(path):
     # Glycine with its hydrogens: 7 atoms, 8 at the N terminus (NH3+), and
     # the C terminus's OXT.
     expected = 7 * residues + 2 + 1
-    if system.getNumParticles() != expected:
+    if glycines and system.getNumParticles() != expected:
         failures.append(f"{path}: OpenMM's system has {system.getNumParticles()} particles, "
                         f"not {expected}")
     return failures
@@ -187,7 +203,7 @@ def check_trajectory_readers(path, atoms, frames):
     said = [str(w.message) for w in caught if "lement" in str(w.message)]
     if said:
         failures.append(f"{path}: MDAnalysis warns: {said[0]}")
-    if read != (atoms, frames) or not elements <= {"C", "N", "O"}:
+    if read != (atoms, frames) or not elements <= {"C", "N", "O", "S"}:
         failures.append(f"{path}: MDAnalysis reads {read} atoms and frames, elements {elements}")
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
@@ -201,14 +217,16 @@ def check_trajectory_readers(path, atoms, frames):
     return failures
 
 
-def check_gemmi_reads(path, atoms, models):
+def check_gemmi_reads(path, atoms, models, sequence=None):
     structure = gemmi.read_structure(path)
     counts = [model.count_atom_sites() for model in structure]
     failures = []
     if counts != [atoms] * models:
         failures.append(f"{path}: gemmi reads {counts} atoms, not {models} x {atoms}")
-    if structure[0][0].name != "A" or structure[0][0][0].name != "GLY":
-        failures.append(f"{path}: gemmi reads chain {structure[0][0].name}")
+    names = [residue.name for residue in structure[0][0]]
+    expected = [THREE_LETTERS[c] for c in (sequence or "G" * len(names))]
+    if structure[0][0].name != "A" or names != expected:
+        failures.append(f"{path}: gemmi reads chain {structure[0][0].name}, residues {names[:5]}")
     return failures
 
 
@@ -307,7 +325,7 @@ def main():
             for extension in ("pdb", "cif"):
                 path = write(binary, workdir, f"{name}.{extension}", {name: rows})
                 if "python3-simtk" not in MISSING:
-                    failures += check_openmm(path)
+                    failures += check_openmm(path, True)
                 if "python3-pdbfixer" not in MISSING:
                     failures += check_pdbfixer(path)
                 if "python3-biopython" not in MISSING:
@@ -320,6 +338,26 @@ def main():
                     failures += check_trajectory_readers(path, atoms, 1)
                 if extension == "cif" and dictionary and "cif-tools" not in MISSING:
                     failures += check_validators(path, dictionary)
+
+        # Every residue type in a helix: side chains, _chem_comp rows, elements.
+        for extension in ("pdb", "cif"):
+            path = write(binary, workdir, f"types.{extension}",
+                         {"types": uniform(len(EVERY_TYPE), -57.0, -47.0)}, EVERY_TYPE)
+            heavy = gemmi.read_structure(path)[0].count_atom_sites()
+            expected = sum(HEAVY_ATOMS[c] for c in EVERY_TYPE) + 1
+            if heavy != expected:
+                failures.append(f"{path}: {heavy} atoms, not {expected}")
+            failures += check_gemmi_reads(path, expected, 1, EVERY_TYPE)
+            if "python3-simtk" not in MISSING:
+                failures += check_openmm(path, False)
+            if "python3-pdbfixer" not in MISSING:
+                failures += check_pdbfixer(path)
+            if "python3-biopython" not in MISSING:
+                failures += check_biopython(path, expected, 1)
+            if extension == "pdb" and not {"python3-mdanalysis", "python3-mdtraj"} & set(MISSING):
+                failures += check_trajectory_readers(path, expected, 1)
+            if extension == "cif" and dictionary and "cif-tools" not in MISSING:
+                failures += check_validators(path, dictionary)
 
         # Five models in one file, as -o writes them.
         frames = {f"m{k}": random_model(SHORT, 100 + k) for k in range(5)}
