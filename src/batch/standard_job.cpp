@@ -1,7 +1,9 @@
 // One standard file of pepchain-batch (standard_job.hpp).
 #include "batch/standard_job.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <new>
 #include <optional>
 
@@ -14,6 +16,7 @@
 #include "structure/mmcif_writer.hpp"
 #include "structure/model_reader.hpp"
 #include "structure/pdb_writer.hpp"
+#include "structure/residues.hpp"
 #include "structure/side_chains.hpp"
 
 namespace pepchain::batch {
@@ -25,7 +28,7 @@ using structure::Topology;
 using structure::Vec3;
 
 // Bytes gathered before they are handed to the file.
-constexpr std::size_t kWriteBlock = 1 << 20;
+constexpr std::size_t kWriteBlock = 1 << 18;
 // Atoms built at a time: many short models go to the builder together.
 constexpr std::size_t kAtomsPerBuild = 1 << 16;
 
@@ -58,8 +61,10 @@ class ModelWriter {
     }
   }
   void Begin(std::string& out) const { mmCif_ ? mmCif_->Begin(out) : pdb_->Begin(out); }
-  void AppendModel(std::string& out, std::span<const Vec3> coordinates) {
-    mmCif_ ? mmCif_->AppendModel(out, coordinates) : pdb_->AppendModel(out, coordinates);
+  void AppendModel(std::string& out, std::span<const Vec3> coordinates,
+                   const std::function<void(std::string&)>& spill) {
+    mmCif_ ? mmCif_->AppendModel(out, coordinates, spill)
+           : pdb_->AppendModel(out, coordinates, spill);
   }
   void End(std::string& out) const { mmCif_ ? mmCif_->End(out) : pdb_->End(out); }
 
@@ -83,7 +88,7 @@ bool ReadInputs(std::span<const ModelJob> jobs, std::vector<ModelSet>& sets,
       for (const std::string& warning : set.warnings)
         report.messages.push_back(name + ": " + warning);
     } catch (const OutputFailure& failure) {
-      report.messages.push_back(name + ": " + platform::HostErrorText(failure.error));
+      report.messages.push_back(name + ": " + FailureText(failure));
       allRead = false;
     } catch (const FileError& error) {
       report.messages.push_back(error.what());
@@ -123,6 +128,16 @@ void WriteFile(std::span<const ModelJob> jobs, const std::vector<ModelSet>& sets
   std::string bytes;
   bytes.reserve(kWriteBlock + kWriteBlock / 4);
   writer.Begin(bytes);
+  // What goes to standard output or a device is held until the file is
+  // complete, as it cannot be taken back; a replaced file gets its bytes as
+  // they come.
+  std::function<void(std::string&)> spill;
+  if (output.Replaces()) {
+    spill = [&output](std::string& out) {
+      output.Write(out);
+      out.clear();
+    };
+  }
 
   const bool hasSideChains = atoms != 4 * residues + (topology.hasOxt ? 1 : 0);
   const std::size_t chunkModels = std::max<std::size_t>(1, kAtomsPerBuild / atoms);
@@ -149,22 +164,17 @@ void WriteFile(std::span<const ModelJob> jobs, const std::vector<ModelSet>& sets
       }
       for (std::size_t m = 0; m < count; ++m) {
         const std::span<const Vec3> model = std::span(coordinates).subspan(m * atoms, atoms);
-        writer.AppendModel(bytes, model);
+        writer.AppendModel(bytes, model, spill);
         std::string name = jobs[s].model;
         if (set.hasModelColumn) name += ":" + set.names[first + m];
         results.push_back({std::move(name), DistanceText(topology, model)});
-        // What goes to standard output or a device is held until the file
-        // is complete, as it cannot be taken back.
-        if (bytes.size() >= kWriteBlock && output.Replaces()) {
-          output.Write(bytes);
-          bytes.clear();
-        }
+        if (spill && bytes.size() >= kWriteBlock) spill(bytes);
       }
     }
   }
   writer.End(bytes);
   output.Write(bytes);
-  output.Commit();
+  output.Commit(command.sync ? &report.pending : nullptr);
   report.results = std::move(results);
   report.written = true;
 }
@@ -186,7 +196,7 @@ StandardFileReport RunStandardFile(std::span<const ModelJob> jobs, const BatchCo
   } catch (const FileError& error) {
     report.messages.push_back(outputName + ": " + error.what());
   } catch (const OutputFailure& failure) {
-    report.messages.push_back(outputName + ": " + platform::HostErrorText(failure.error));
+    report.messages.push_back(outputName + ": " + FailureText(failure));
   } catch (const std::bad_alloc&) {
     report.messages.push_back(outputName + ": Out of memory");
   }

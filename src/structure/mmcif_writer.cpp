@@ -107,10 +107,12 @@ void AppendNumber(std::string& out, std::int64_t value) {
 // The residue types of the chain, each once, in the order of their codes.
 std::vector<const ResidueType*> TypesUsed(const Topology& topology) {
   std::vector<const ResidueType*> types;
-  for (const Residue& residue : topology.residues) types.push_back(residue.type);
+  for (const Residue& residue : topology.residues) {
+    if (std::find(types.begin(), types.end(), residue.type) == types.end())
+      types.push_back(residue.type);
+  }
   std::sort(types.begin(), types.end(),
             [](const ResidueType* a, const ResidueType* b) { return a->name < b->name; });
-  types.erase(std::unique(types.begin(), types.end()), types.end());
   return types;
 }
 
@@ -123,23 +125,7 @@ std::string_view PolymerDescription(const Topology& topology) {
 }  // namespace
 
 MmCifWriter::MmCifWriter(const Topology& topology, ProgramInfo program)
-    : topology_(topology), program_(program) {
-  rowParts_.reserve(topology.atoms.size() * 2 + 1);
-  for (const Atom& atom : topology.atoms) {
-    const Residue& residue = topology.residues[static_cast<std::size_t>(atom.residue)];
-    const std::string_view element = ElementSymbol(atom.element);
-    rowParts_.push_back(static_cast<std::uint32_t>(rowText_.size()));
-    rowText_.append(" ").append(element).append(" ").append(atom.name).append(" . ");
-    rowText_.append(residue.type->name).append(" A 1 ");
-    AppendNumber(rowText_, residue.number);
-    rowText_.append(" ? ");
-    rowParts_.push_back(static_cast<std::uint32_t>(rowText_.size()));
-    rowText_.append(" 1.00 0.00 ? ");
-    AppendNumber(rowText_, residue.number);
-    rowText_.append(" ").append(residue.type->name).append(" A ").append(atom.name).append(" ");
-  }
-  rowParts_.push_back(static_cast<std::uint32_t>(rowText_.size()));
-}
+    : topology_(topology), program_(program) {}
 
 void MmCifWriter::Begin(std::string& out) const {
   out.append("data_pepchain\n#\n_entry.id pepchain\n#\n");
@@ -216,38 +202,81 @@ void MmCifWriter::Begin(std::string& out) const {
   out.append(kAtomSiteHeader);
 }
 
-void MmCifWriter::AppendModel(std::string& out, std::span<const Vec3> coordinates) {
+namespace {
+
+// A fixed word: a copy of known length, laid inline.
+template <std::size_t N>
+char* Put(char* p, const char (&word)[N]) {
+  std::memcpy(p, word, N - 1);
+  return p + (N - 1);
+}
+
+// A short name (an element, an atom or residue name, a number's digits).
+char* Put(char* p, std::string_view text) {
+  for (const char c : text) *p++ = c;
+  return p;
+}
+
+}  // namespace
+
+void MmCifWriter::AppendModel(std::string& out, std::span<const Vec3> coordinates,
+                              const Spill& spill) {
   const int model = ++modelsWritten_;
   char modelText[16];
   const auto modelLength = static_cast<std::size_t>(LayInteger(modelText, model) - modelText);
+  const std::string_view modelNumber(modelText, modelLength);
   const std::size_t atoms = topology_.atoms.size();
-  // An upper bound of each row: "ATOM ", the id, the two fixed parts, three
-  // coordinates with their blanks, the model number and the line end.
-  const std::size_t fixedBytes =
-      rowText_.size() + atoms * (5 + 20 + 3 * (kFixed3MaxChars + 1) + modelLength + 1);
-  const std::size_t start = out.size();
-  out.resize(start + fixedBytes);
-  char* p = out.data() + start;
-  const char* const parts = rowText_.data();
-  for (std::size_t i = 0; i < atoms; ++i) {
-    std::memcpy(p, "ATOM ", 5);
-    p = LayInteger(p + 5, nextAtomId_++);
-    const std::uint32_t a = rowParts_[2 * i], b = rowParts_[2 * i + 1], c = rowParts_[2 * i + 2];
-    std::memcpy(p, parts + a, b - a);
-    p += b - a;
-    const Vec3& xyz = coordinates[i];
-    p = LayFixed3(p, xyz.x);
-    *p++ = ' ';
-    p = LayFixed3(p, xyz.y);
-    *p++ = ' ';
-    p = LayFixed3(p, xyz.z);
-    std::memcpy(p, parts + b, c - b);
-    p += c - b;
-    std::memcpy(p, modelText, modelLength);
-    p += modelLength;
-    *p++ = '\n';
+  // The rows are laid a block of atoms at a time into room made for the
+  // longest a row can be: its fixed words, two names of at most 4 and two
+  // residue names of 3 characters, the id, the residue number twice, three
+  // coordinates and the model number.
+  constexpr std::size_t kBlockAtoms = 1024;
+  constexpr std::size_t kRowFixed = 64;
+  const std::size_t rowRoom =
+      kRowFixed + 2 * 4 + 2 * 3 + 20 + 2 * 11 + 3 * kFixed3MaxChars + modelLength;
+  for (std::size_t first = 0; first < atoms; first += kBlockAtoms) {
+    const std::size_t end = std::min(atoms, first + kBlockAtoms);
+    const std::size_t start = out.size();
+    out.resize(start + (end - first) * rowRoom);
+    char* p = out.data() + start;
+    for (std::size_t i = first; i < end; ++i) {
+      const Atom& atom = topology_.atoms[i];
+      const Residue& residue = topology_.residues[static_cast<std::size_t>(atom.residue)];
+      const std::string_view name = atom.name.substr(0, 4);
+      const std::string_view type = residue.type->name.substr(0, 3);
+      char number[12];
+      const std::string_view residueNumber(
+          number, static_cast<std::size_t>(LayInteger(number, residue.number) - number));
+      p = Put(p, "ATOM ");
+      p = LayInteger(p, nextAtomId_++);
+      *p++ = ' ';
+      p = Put(p, ElementSymbol(atom.element));
+      *p++ = ' ';
+      p = Put(p, name);
+      p = Put(p, " . ");
+      p = Put(p, type);
+      p = Put(p, " A 1 ");
+      p = Put(p, residueNumber);
+      p = Put(p, " ? ");
+      const Vec3& xyz = coordinates[i];
+      p = LayFixed3(p, xyz.x);
+      *p++ = ' ';
+      p = LayFixed3(p, xyz.y);
+      *p++ = ' ';
+      p = LayFixed3(p, xyz.z);
+      p = Put(p, " 1.00 0.00 ? ");
+      p = Put(p, residueNumber);
+      *p++ = ' ';
+      p = Put(p, type);
+      p = Put(p, " A ");
+      p = Put(p, name);
+      *p++ = ' ';
+      p = Put(p, modelNumber);
+      *p++ = '\n';
+    }
+    out.resize(static_cast<std::size_t>(p - out.data()));
+    if (spill && out.size() >= kSpillBytes) spill(out);
   }
-  out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 void MmCifWriter::End(std::string& out) const {

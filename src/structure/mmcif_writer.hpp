@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -30,19 +31,21 @@ class MmCifWriter {
 
   // Every category up to the _atom_site loop's header.
   void Begin(std::string& out) const;
+  // What a writer calls when `out` has grown past kSpillBytes in the middle
+  // of a model: it takes the bytes (writes them out) and may clear `out`.
+  using Spill = std::function<void(std::string& out)>;
+  static constexpr std::size_t kSpillBytes = 1 << 18;
+
   // One model's _atom_site rows: one coordinate per atom of the topology.
-  void AppendModel(std::string& out, std::span<const Vec3> coordinates);
+  // With `spill`, `out` is handed to it whenever it passes kSpillBytes, so a
+  // long chain's text never has to be held whole.
+  void AppendModel(std::string& out, std::span<const Vec3> coordinates, const Spill& spill = {});
   // The closing "#".
   void End(std::string& out) const;
 
  private:
   const Topology& topology_;
   ProgramInfo program_;
-  // Each atom's row between its id and its coordinates ("N N . GLY A 1 1 ? "),
-  // and between its coordinates and the model number (" 1.00 0.00 ? 1 GLY A N "),
-  // kept end to end in `rowText_`: atom i's parts start at rowParts_[2i], [2i+1].
-  std::string rowText_;
-  std::vector<std::uint32_t> rowParts_;
   std::int64_t nextAtomId_ = 1;
   int modelsWritten_ = 0;
 };

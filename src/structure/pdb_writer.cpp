@@ -17,6 +17,7 @@
 // record is padded with blanks to 80 columns.
 #include "structure/pdb_writer.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -85,8 +86,9 @@ void PdbWriter::Begin(std::string& out) const {
   AppendRecord(out, remark);
 }
 
-void PdbWriter::AppendModel(std::string& out, std::span<const Vec3> coordinates) {
-  const std::size_t start = out.size();
+void PdbWriter::AppendModel(std::string& out, std::span<const Vec3> coordinates,
+                            const Spill& spill) {
+  std::size_t start = out.size();
   const std::size_t atoms = topology_.atoms.size();
   const int model = ++modelsWritten_;
   if (severalModels_) {
@@ -94,38 +96,46 @@ void PdbWriter::AppendModel(std::string& out, std::span<const Vec3> coordinates)
     LayIntegerRight(text + 10, model, 4);
     AppendRecord(out, {text, 14});
   }
-  out.resize(out.size() + atoms * kLineBytes);
-  char* line = out.data() + out.size() - atoms * kLineBytes;
-  for (std::size_t i = 0; i < atoms; ++i, line += kLineBytes) {
-    const Atom& atom = topology_.atoms[i];
-    const Residue& residue = topology_.residues[static_cast<std::size_t>(atom.residue)];
-    std::memset(line, ' ', kRecordWidth);
-    line[kRecordWidth] = '\n';
-    std::memcpy(line, "ATOM  ", 6);
-    LayIntegerRight(line + 6, static_cast<std::int64_t>(i) + 1, 5);
-    LayAtomName(line + 12, atom.name, atom.element);
-    std::memcpy(line + 17, residue.type->name.data(), 3);
-    line[21] = 'A';
-    LayIntegerRight(line + 22, residue.number, 4);
-    const Vec3& p = coordinates[i];
-    const double values[3] = {p.x, p.y, p.z};
-    for (int k = 0; k < 3; ++k) {
-      char text[kFixed3MaxChars];
-      const auto length = static_cast<std::size_t>(LayFixed3(text, values[k]) - text);
-      if (length > 8 || !(std::fabs(values[k]) < 1e16)) {
-        out.resize(start);
-        char where[64];
-        FailFile("model " + std::to_string(model) + ", " +
-                 std::string(AtomWhere(topology_, static_cast<int>(i), where)) + ": " +
-                 std::string(1, "xyz"[k]) + " = " + std::string(text, length) +
-                 " does not fit the PDB format's coordinate columns (-999.999 to 9999.999); "
-                 "write mmCIF instead");
+  constexpr std::size_t kBlockAtoms = 1024;
+  for (std::size_t first = 0; first < atoms; first += kBlockAtoms) {
+    const std::size_t end = std::min(atoms, first + kBlockAtoms);
+    out.resize(out.size() + (end - first) * kLineBytes);
+    char* line = out.data() + out.size() - (end - first) * kLineBytes;
+    for (std::size_t i = first; i < end; ++i, line += kLineBytes) {
+      const Atom& atom = topology_.atoms[i];
+      const Residue& residue = topology_.residues[static_cast<std::size_t>(atom.residue)];
+      std::memset(line, ' ', kRecordWidth);
+      line[kRecordWidth] = '\n';
+      std::memcpy(line, "ATOM  ", 6);
+      LayIntegerRight(line + 6, static_cast<std::int64_t>(i) + 1, 5);
+      LayAtomName(line + 12, atom.name, atom.element);
+      std::memcpy(line + 17, residue.type->name.data(), 3);
+      line[21] = 'A';
+      LayIntegerRight(line + 22, residue.number, 4);
+      const Vec3& p = coordinates[i];
+      const double values[3] = {p.x, p.y, p.z};
+      for (int k = 0; k < 3; ++k) {
+        char text[kFixed3MaxChars];
+        const auto length = static_cast<std::size_t>(LayFixed3(text, values[k]) - text);
+        if (length > 8 || !(std::fabs(values[k]) < 1e16)) {
+          out.resize(start);
+          char where[64];
+          FailFile("model " + std::to_string(model) + ", " +
+                   std::string(AtomWhere(topology_, static_cast<int>(i), where)) + ": " +
+                   std::string(1, "xyz"[k]) + " = " + std::string(text, length) +
+                   " does not fit the PDB format's coordinate columns (-999.999 to 9999.999); "
+                   "write mmCIF instead");
+        }
+        std::memcpy(line + 30 + 8 * k + (8 - length), text, length);
       }
-      std::memcpy(line + 30 + 8 * k + (8 - length), text, length);
+      std::memcpy(line + 54, "  1.00  0.00", 12);
+      const std::string_view symbol = ElementSymbol(atom.element);
+      std::memcpy(line + 78 - symbol.size(), symbol.data(), symbol.size());
     }
-    std::memcpy(line + 54, "  1.00  0.00", 12);
-    const std::string_view symbol = ElementSymbol(atom.element);
-    std::memcpy(line + 78 - symbol.size(), symbol.data(), symbol.size());
+    if (spill && out.size() >= kSpillBytes) {
+      spill(out);
+      start = out.size();
+    }
   }
   if (atoms > 0) {
     const Atom& last = topology_.atoms.back();

@@ -19,6 +19,7 @@
 // chain of thousands of atoms must be laid in well under a millisecond.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 
@@ -41,10 +42,16 @@ class PdbWriter {
 
   // HEADER and REMARK.
   void Begin(std::string& out) const;
-  // One model: one coordinate per atom of the topology. Throws FileError,
-  // with `out` as it was, when a coordinate does not fit "####.###"
-  // (-999.999 to 9999.999 after rounding).
-  void AppendModel(std::string& out, std::span<const Vec3> coordinates);
+  // What a writer calls when `out` has grown past kSpillBytes in the middle
+  // of a model: it takes the bytes (writes them out) and may clear `out`.
+  using Spill = std::function<void(std::string& out)>;
+  static constexpr std::size_t kSpillBytes = 1 << 18;
+
+  // One model: one coordinate per atom of the topology. Throws FileError
+  // when a coordinate does not fit "####.###" (-999.999 to 9999.999 after
+  // rounding); `out` is then as it was, unless `spill` has taken part of the
+  // model (a caller that spills throws the whole file away on an error).
+  void AppendModel(std::string& out, std::span<const Vec3> coordinates, const Spill& spill = {});
   // END.
   void End(std::string& out) const;
 

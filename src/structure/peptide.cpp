@@ -26,6 +26,9 @@ Topology MakeTopology(std::span<const ResidueType* const> sequence, bool withOxt
   Topology topology;
   topology.hasOxt = withOxt && !sequence.empty();
   topology.residues.reserve(sequence.size());
+  std::size_t atoms = topology.hasOxt ? 1 : 0;
+  for (const ResidueType* type : sequence) atoms += 4 + type->sideChain.size();
+  topology.atoms.reserve(atoms);  // one allocation, however long the chain
   for (std::size_t i = 0; i < sequence.size(); ++i) {
     const ResidueType& type = *sequence[i];
     const int index = static_cast<int>(i);

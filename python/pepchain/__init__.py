@@ -1,0 +1,35 @@
+"""pepchain: peptide chains from torsion angles, with numpy.
+
+Build one chain from 1-D arrays of phi and psi (degrees), or many models of
+one sequence at once from 2-D arrays, write them as PDB or mmCIF files
+(many models in one file), measure their torsions back, or hand them to
+gemmi::
+
+    import numpy as np
+    import pepchain
+
+    phi = np.full(18, -57.0)
+    psi = np.full(18, -47.0)
+    helix = pepchain.build(phi, psi)               # a Chain: N CA C O ... OXT
+    helix.coordinates.shape                        # (1, 73, 3), float64
+    helix.write("helix.pdb")
+    pepchain.torsions(helix).psi                   # -47.0 (the first phi is NaN)
+
+    rng = np.random.default_rng(1)
+    many = pepchain.build(rng.uniform(-180, 180, (10000, 18)),
+                          rng.uniform(-180, 180, (10000, 18)))  # all cores
+    many.write("conformers.cif")                   # 10,000 models, one file
+
+    classic = pepchain.build(phi, psi, arithmetic="classic")
+    classic.write("helix-classic.pdb", classic=True)  # pepchain's own bytes
+
+pepchain.distributed maps builds over a Dask cluster (when dask is
+installed).
+"""
+from ._pepchain import __version__
+from ._chains import Chain, Chains, build
+from ._models import Model, read_model
+from ._torsions import Torsions, torsions
+
+__all__ = ["Chain", "Chains", "Model", "Torsions", "__version__", "build", "read_model",
+           "torsions"]

@@ -1,0 +1,276 @@
+"""Chains built from torsion arrays: pepchain.build, Chain and Chains.
+
+The work is done by the compiled module (pepchain._pepchain): the standard
+builder of the structure library, or the classic program's exact builder.
+This module only names the arguments, picks the path and holds the results.
+"""
+import functools
+import os
+import warnings
+
+import numpy as np
+
+from . import _pepchain
+
+ARITHMETICS = ("standard", "classic")
+GEOMETRIES = ("standard", "classic")
+
+
+def _sequence_codes(sequence):
+    """The residue codes of `sequence` as a list: "GAG" -> ["G", "A", "G"]."""
+    if isinstance(sequence, str):
+        return list(sequence)
+    return [str(code) for code in sequence]
+
+
+@functools.lru_cache(maxsize=32)
+def _topology(sequence, oxt):
+    """Per-atom arrays of the chain of `sequence` (one-letter codes)."""
+    lists = _pepchain.topology(sequence, oxt)
+    residue_of_atom = np.asarray(lists["atom_residues"], dtype=np.intp)
+    arrays = {
+        "atom_names": np.asarray(lists["atom_names"], dtype="<U4"),
+        "elements": np.asarray(lists["elements"], dtype="<U2"),
+        "residue_names": np.asarray(lists["residue_names"], dtype="<U3")[residue_of_atom],
+        "residue_numbers": np.asarray(lists["residue_numbers"], dtype=np.int64)[residue_of_atom],
+    }
+    for array in arrays.values():
+        array.flags.writeable = False
+    return arrays
+
+
+class Chains:
+    """Models (conformations) of one chain: one topology, many coordinate sets.
+
+    Attributes
+    ----------
+    coordinates : numpy.ndarray
+        float64, shape (models, atoms, 3), in angstroms. The array the builder
+        wrote into, not a copy; the atoms are in the order the files list them
+        (per residue N, CA, C, O, then the side chain; OXT last).
+    atom_names, elements, residue_names : numpy.ndarray of str, shape (atoms,)
+        "N", "CA", ..., "OXT"; "N", "C", "O", "S"; "GLY", "ALA", ...
+    residue_numbers : numpy.ndarray of int, shape (atoms,)
+        The residue number of each atom, from 1.
+    sequence : str
+        One-letter codes, one per residue.
+    arithmetic : str
+        "standard" (double precision) or "classic" (the classic program's).
+    geometry : str
+        The bond lengths and angles: "standard" or "classic".
+    oxt : bool
+        Whether the last residue has its terminal OXT.
+
+    Chains are picklable, and ``chains[i]`` is the Chain of model i (its
+    coordinates a view into these).
+    """
+
+    def __init__(self, coordinates, sequence, arithmetic, geometry, oxt):
+        self.coordinates = coordinates
+        self.sequence = sequence
+        self.arithmetic = arithmetic
+        self.geometry = geometry
+        self.oxt = oxt
+
+    # The names are the same for every chain of one sequence: made when first
+    # asked for, shared, and not pickled with the coordinates.
+    @property
+    def atom_names(self):
+        return _topology(self.sequence, self.oxt)["atom_names"]
+
+    @property
+    def elements(self):
+        return _topology(self.sequence, self.oxt)["elements"]
+
+    @property
+    def residue_names(self):
+        return _topology(self.sequence, self.oxt)["residue_names"]
+
+    @property
+    def residue_numbers(self):
+        return _topology(self.sequence, self.oxt)["residue_numbers"]
+
+    @property
+    def models(self):
+        """The number of models."""
+        return self.coordinates.shape[0]
+
+    @property
+    def residues(self):
+        """The number of residues of the chain."""
+        return len(self.sequence)
+
+    def __len__(self):
+        return self.models
+
+    def __getitem__(self, model):
+        if not isinstance(model, (int, np.integer)):
+            raise TypeError("chains[i] takes one model index")
+        if model < 0:
+            model += self.models
+        if not 0 <= model < self.models:
+            raise IndexError(f"model {model} of {self.models}")
+        chain = Chain.__new__(Chain)
+        chain.__dict__.update(self.__dict__)
+        chain.coordinates = self.coordinates[model:model + 1]
+        return chain
+
+    def __iter__(self):
+        for model in range(self.models):
+            yield self[model]
+
+    def __repr__(self):
+        return (f"<pepchain.{type(self).__name__} {self.models} model(s) of "
+                f"{self.residues} residues, {self.coordinates.shape[1]} atoms, "
+                f"{self.arithmetic} arithmetic>")
+
+    def write(self, path, classic=False):
+        """Writes the chain to `path`: PDB, or mmCIF when the name ends in .cif.
+
+        Every model goes into the one file (MODEL/ENDMDL blocks, or the
+        models of an mmCIF file), the same bytes as pepchain-batch writes
+        for these models. The file appears whole or not at all.
+
+        With classic=True, writes the classic program's bytes (its 66-column
+        records with CR LF, or its classic mmCIF): for one model built with
+        arithmetic="classic".
+        """
+        path = os.fspath(path)
+        if classic:
+            if self.arithmetic != "classic":
+                raise ValueError("classic: write(classic=True) takes a chain built with "
+                                 "arithmetic='classic'")
+            if self.models != 1:
+                raise ValueError(f"classic: a classic file holds one model, these are "
+                                 f"{self.models}; write chains[i] one by one")
+            _pepchain.write_classic(path, self.coordinates[0], self.residues)
+            return
+        _pepchain.write_standard(path, self.sequence, self.oxt, self.coordinates)
+
+    def to_gemmi(self):
+        """The chain as a gemmi.Structure (one gemmi.Model per model, chain A)."""
+        import gemmi
+
+        structure = gemmi.Structure()
+        structure.name = "pepchain"
+        first_atoms = np.searchsorted(self.residue_numbers, np.arange(1, self.residues + 2))
+        for model_index in range(self.models):
+            model = gemmi.Model(str(model_index + 1))
+            chain = gemmi.Chain("A")
+            xyz = self.coordinates[model_index]
+            for r in range(self.residues):
+                residue = gemmi.Residue()
+                start, end = first_atoms[r], first_atoms[r + 1]
+                residue.name = str(self.residue_names[start])
+                residue.seqid = gemmi.SeqId(r + 1, " ")
+                residue.entity_type = gemmi.EntityType.Polymer
+                residue.het_flag = "A"
+                for a in range(start, end):
+                    atom = gemmi.Atom()
+                    atom.name = str(self.atom_names[a])
+                    atom.element = gemmi.Element(str(self.elements[a]))
+                    atom.pos = gemmi.Position(*xyz[a])
+                    atom.occ = 1.0
+                    atom.b_iso = 0.0
+                    residue.add_atom(atom)
+                chain.add_residue(residue)
+            model.add_chain(chain)
+            structure.add_model(model)
+        structure.setup_entities()
+        return structure
+
+
+class Chain(Chains):
+    """One model of a chain (a Chains of exactly one model).
+
+    coordinates has the shape (1, atoms, 3), as a one-frame trajectory.
+    """
+
+
+def build(phi, psi, omega=None, sequence=None, chi=None, geometry=None, oxt=None, *,
+          arithmetic="standard", threads=None):
+    """Builds chains from their torsions.
+
+    Parameters
+    ----------
+    phi, psi : array_like
+        Degrees. 1-D (residues,) for one chain, 2-D (models, residues) for
+        many models of one sequence. phi of the first residue has no effect;
+        psi of the last places its O (at psi + 180) and OXT.
+    omega : array_like, optional
+        Degrees, the shape of phi; omega of residue i is the peptide bond
+        CA(i)-C(i)-N(i+1)-CA(i+1) (IUPAC), cis = 0, the last one unused.
+        Default 180 (trans) everywhere.
+    sequence : str or sequence of str, optional
+        One-letter codes ("GAG") or a list of one- or three-letter codes
+        (["GLY", "ALA"]), one per residue. Default: glycine.
+    chi : array_like, optional
+        Degrees, shape (residues, 4) or (models, residues, 4): chi1..chi4 per
+        residue; NaN takes the residue's default rotamer (the only place
+        where a value that is not finite is allowed).
+    geometry : {"standard", "classic"}, optional
+        Bond lengths and angles: Engh & Huber ("standard", the default) or
+        the classic program's fixed values.
+    oxt : bool, optional
+        Whether the last residue gets its terminal OXT (default True).
+    arithmetic : {"standard", "classic"}
+        "standard": double precision, the same bits on every machine.
+        "classic": the classic program's exact single-precision arithmetic
+        and frame, the same values as pepchain's atom table (polyglycine,
+        classic geometry, no OXT; other arguments are a ValueError).
+    threads : int, optional
+        Threads to build many models with; default (None or 0) every core
+        the process may run on. The GIL is released while building.
+
+    Returns
+    -------
+    Chain for 1-D torsions, Chains for 2-D.
+
+    Raises
+    ------
+    ValueError
+        For arrays of the wrong shape or kind, angles that are not finite,
+        unknown residue codes or arguments the arithmetic does not take;
+        nothing is built then.
+
+    Example
+    -------
+    >>> chain = pepchain.build([-57.0] * 10, [-47.0] * 10)
+    >>> chain.coordinates.shape
+    (1, 41, 3)
+    """
+    if arithmetic not in ARITHMETICS:
+        raise ValueError(f"arithmetic: expected 'standard' or 'classic', got {arithmetic!r}")
+    if threads is None:
+        threads = 0
+    if isinstance(threads, bool) or not isinstance(threads, (int, np.integer)):
+        raise ValueError(f"threads: expected a whole number, got {threads!r}")
+    one_chain = np.ndim(phi) == 1
+    if arithmetic == "classic":
+        refused = [name for name, given in (("omega", omega), ("chi", chi)) if given is not None]
+        if sequence is not None and any(code.upper() not in ("G", "GLY")
+                                        for code in _sequence_codes(sequence)):
+            refused.append("sequence")
+        if geometry not in (None, "classic"):
+            refused.append("geometry")
+        if oxt:
+            refused.append("oxt")
+        if refused:
+            raise ValueError(f"{', '.join(refused)}: the classic arithmetic builds polyglycine "
+                             f"with the classic geometry, trans peptide bonds and no OXT")
+        coordinates = _pepchain.build_classic(phi, psi)
+        residues = coordinates.shape[1] // 4
+        made = Chains(coordinates, "G" * residues, "classic", "classic", False)
+    else:
+        geometry = "standard" if geometry is None else geometry
+        oxt = True if oxt is None else bool(oxt)
+        if sequence is not None and not isinstance(sequence, str):
+            sequence = _sequence_codes(sequence)
+        coordinates, codes, strained = _pepchain.build_standard(
+            phi, psi, omega, sequence, chi, geometry, oxt, int(threads))
+        for message in strained:
+            warnings.warn(message, UserWarning, stacklevel=2)
+        made = Chains(coordinates, codes, "standard", geometry, oxt)
+    if one_chain:
+        made.__class__ = Chain
+    return made

@@ -1,0 +1,131 @@
+// Standard files: the structure library's PDB and mmCIF writers and its
+// model reader, with pepchain-batch's whole-or-nothing output, so that a
+// file written from Python has the bytes pepchain-batch writes.
+#include <pybind11/stl.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "arrays.hpp"
+#include "batch/command_line.hpp"
+#include "batch/output_file.hpp"
+#include "batch/standard_job.hpp"
+#include "bindings.hpp"
+#include "structure/file_error.hpp"
+#include "structure/mmcif_writer.hpp"
+#include "structure/model_reader.hpp"
+#include "structure/pdb_writer.hpp"
+#include "structure/residues.hpp"
+
+namespace pepchain::python {
+namespace {
+
+static_assert(batch::kProgramVersion == std::string_view(PEPCHAIN_VERSION),
+              "the package's version is the one the standard files name");
+
+// A host failure as Python's OSError of that code (FileNotFoundError, ...).
+[[noreturn]] void RaiseHostFailure(int error, const std::string& path) {
+  errno = error;
+  PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+  throw py::error_already_set();
+}
+
+std::vector<const structure::ResidueType*> TypesOfCodes(const std::string& codes) {
+  std::vector<const structure::ResidueType*> types;
+  types.reserve(codes.size());
+  for (const char code : codes) {
+    const structure::ResidueType* type = structure::FindResidueType(std::string_view(&code, 1));
+    if (type == nullptr)
+      throw py::value_error("unknown residue code '" + std::string(1, code) + "'");
+    types.push_back(type);
+  }
+  return types;
+}
+
+}  // namespace
+
+void BindFiles(py::module_& module) {
+  module.def(
+      "write_standard",
+      [](const std::string& path, const std::string& sequence, bool oxt,
+         py::handle coordinateValue) {
+        const structure::Topology topology = structure::MakeTopology(TypesOfCodes(sequence), oxt);
+        const py::array probe = py::array::ensure(coordinateValue);
+        const py::ssize_t models = probe && probe.ndim() == 3 ? probe.shape(0) : 1;
+        const py::array_t<double, py::array::c_style> coordinates =
+            ShapedArgument(coordinateValue, "coordinates",
+                           {models, static_cast<py::ssize_t>(topology.atoms.size()), 3});
+        const std::span<const structure::Vec3> values(
+            reinterpret_cast<const structure::Vec3*>(coordinates.data()),
+            static_cast<std::size_t>(models) * topology.atoms.size());
+        const structure::ProgramInfo program{batch::kProgramName, batch::kProgramVersion};
+        std::string failure;
+        int hostError = 0;
+        {
+          py::gil_scoped_release released;
+          try {
+            const std::string bytes =
+                batch::FormatOfName(path) == CoordinateFormat::kMmCif
+                    ? structure::MmCifText(topology, values, static_cast<int>(models), program)
+                    : structure::PdbText(topology, values, static_cast<int>(models), program);
+            batch::WholeOutput output(path);
+            output.Write(bytes);
+            output.Commit();
+          } catch (const structure::FileError& error) {
+            failure = path + ": " + error.what();
+          } catch (const batch::OutputFailure& host) {
+            hostError = host.error;
+          }
+        }
+        if (hostError != 0) RaiseHostFailure(hostError, path);
+        RaiseIfFailed(failure);
+      },
+      py::arg("path"), py::arg("sequence"), py::arg("oxt"), py::arg("coordinates"),
+      "Writes standard PDB (or mmCIF for .cif) of every model, as pepchain-batch does.");
+
+  module.def(
+      "read_standard_model",
+      [](const std::string& path) {
+        structure::ModelSet set;
+        bool table = false;
+        std::string failure;
+        int hostError = 0;
+        {
+          py::gil_scoped_release released;
+          try {
+            const std::string text = batch::ReadWholeInput(path);
+            table = structure::IsModelTable(text);
+            set = structure::ReadModels(text, path);
+          } catch (const structure::FileError& error) {
+            failure = error.what();
+          } catch (const batch::OutputFailure& host) {
+            hostError = host.error;
+          }
+        }
+        if (hostError != 0) RaiseHostFailure(hostError, path);
+        RaiseIfFailed(failure);
+        const py::ssize_t models = set.Models();
+        const py::ssize_t residues = set.Residues();
+        auto table2d = [&](const std::vector<double>& values) {
+          return py::array_t<double>({models, residues}, values.data());
+        };
+        std::string codes;
+        for (const structure::ResidueType* type : set.sequence) codes += type->code;
+        py::dict read;
+        read["phi"] = table2d(set.phi);
+        read["psi"] = table2d(set.psi);
+        read["omega"] = table2d(set.omega);
+        read["chi"] = set.chi.empty() ? py::object(py::none())
+                                      : py::object(py::array_t<double>(
+                                            {models, residues, py::ssize_t{4}}, set.chi.data()));
+        read["sequence"] = codes;
+        read["table"] = table;
+        read["model_column"] = set.hasModelColumn;
+        read["names"] = set.names;
+        read["warnings"] = set.warnings;
+        return read;
+      },
+      py::arg("path"), "The models of a table or classic model file, read as pepchain-batch does.");
+}
+
+}  // namespace pepchain::python

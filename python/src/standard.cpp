@@ -1,0 +1,190 @@
+// The structure library's standard builder (structure/builder.hpp) and the
+// chain's topology, for pepchain.build.
+#include <pybind11/stl.h>
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "arrays.hpp"
+#include "bindings.hpp"
+#include "structure/builder.hpp"
+#include "structure/peptide.hpp"
+#include "structure/residues.hpp"
+#include "structure/side_chains.hpp"
+
+namespace pepchain::python {
+namespace {
+
+using structure::Vec3;
+static_assert(sizeof(Vec3) == 3 * sizeof(double), "coordinates cross as (atoms, 3) doubles");
+
+// The residue types of `sequence`: None (glycine throughout), a str of
+// one-letter codes ("GAG") or a sequence of one- or three-letter codes.
+std::vector<const structure::ResidueType*> ResidueTypes(py::handle sequence, std::size_t residues) {
+  std::vector<const structure::ResidueType*> types;
+  if (sequence.is_none()) {
+    types.assign(residues, &structure::Glycine());
+    return types;
+  }
+  std::vector<std::string> codes;
+  if (py::isinstance<py::str>(sequence)) {
+    for (const char code : sequence.cast<std::string>()) codes.emplace_back(1, code);
+  } else {
+    codes = sequence.cast<std::vector<std::string>>();
+  }
+  if (codes.size() != residues) {
+    throw py::value_error("sequence: " + std::to_string(codes.size()) + " residues, but phi has " +
+                          std::to_string(residues));
+  }
+  types.reserve(codes.size());
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    const structure::ResidueType* type = structure::FindResidueType(codes[i]);
+    if (type == nullptr) {
+      throw py::value_error("sequence: residue " + std::to_string(i + 1) +
+                            ": unknown residue code '" + codes[i] + "'");
+    }
+    types.push_back(type);
+  }
+  return types;
+}
+
+// The topology of `types`, made once for the sequence built last: a long
+// chain's topology costs more to make than its backbone does to build, and
+// scripts build one sequence many times over.
+std::shared_ptr<const structure::Topology> TopologyOf(
+    const std::vector<const structure::ResidueType*>& types, bool oxt) {
+  static std::mutex lock;
+  static std::vector<const structure::ResidueType*> lastTypes;
+  static bool lastOxt = false;
+  static std::shared_ptr<const structure::Topology> last;
+  const std::lock_guard<std::mutex> hold(lock);
+  if (last == nullptr || lastOxt != oxt || lastTypes != types) {
+    last = std::make_shared<const structure::Topology>(structure::MakeTopology(types, oxt));
+    lastTypes = types;
+    lastOxt = oxt;
+  }
+  return last;
+}
+
+structure::GeometryPreset PresetNamed(const std::string& name) {
+  if (name == "standard") return structure::GeometryPreset::kStandard;
+  if (name == "classic") return structure::GeometryPreset::kClassic;
+  throw py::value_error("geometry: expected 'standard' or 'classic', got '" + name + "'");
+}
+
+// The names of every atom of `topology`, as Python lists.
+py::dict TopologyLists(const structure::Topology& topology) {
+  py::list atomNames, elements, residueIndex, residueNames, codes;
+  for (const structure::Atom& atom : topology.atoms) {
+    atomNames.append(py::str(atom.name.data(), atom.name.size()));
+    const std::string_view symbol = structure::ElementSymbol(atom.element);
+    elements.append(py::str(symbol.data(), symbol.size()));
+    residueIndex.append(atom.residue);
+  }
+  py::list numbers;
+  for (const structure::Residue& residue : topology.residues) {
+    residueNames.append(py::str(residue.type->name.data(), residue.type->name.size()));
+    codes.append(py::str(&residue.type->code, 1));
+    numbers.append(residue.number);
+  }
+  py::dict lists;
+  lists["atom_names"] = atomNames;
+  lists["elements"] = elements;
+  lists["atom_residues"] = residueIndex;
+  lists["residue_names"] = residueNames;
+  lists["residue_codes"] = codes;
+  lists["residue_numbers"] = numbers;
+  return lists;
+}
+
+}  // namespace
+
+void BindStandard(py::module_& module) {
+  module.def(
+      "topology",
+      [](const std::string& sequence, bool oxt) {
+        const std::vector<const structure::ResidueType*> types =
+            ResidueTypes(py::str(sequence), sequence.size());
+        return TopologyLists(structure::MakeTopology(types, oxt));
+      },
+      py::arg("sequence"), py::arg("oxt"),
+      "The atoms and residues of the chain of `sequence` (one-letter codes).");
+
+  module.def(
+      "residue_code",
+      [](const std::string& name) {
+        const structure::ResidueType* type = structure::FindResidueType(name);
+        if (type == nullptr) throw py::value_error("unknown residue code '" + name + "'");
+        return std::string(1, type->code);
+      },
+      py::arg("name"), "The one-letter code of a residue named by its one- or three-letter code.");
+
+  module.def(
+      "build_standard",
+      [](py::handle phiValue, py::handle psiValue, py::handle omegaValue, py::handle sequence,
+         py::handle chiValue, const std::string& geometry, bool oxt, int threads) {
+        const TorsionTable phi = TorsionArgument(phiValue, "phi");
+        const TorsionTable psi = TorsionArgument(psiValue, "psi");
+        RequireSameShape(phi, "phi", psi, "psi");
+        RequireFinite(phi, "phi");
+        RequireFinite(psi, "psi");
+        TorsionTable omega;
+        if (!omegaValue.is_none()) {
+          omega = TorsionArgument(omegaValue, "omega");
+          RequireSameShape(phi, "phi", omega, "omega");
+          RequireFinite(omega, "omega");
+        }
+        const structure::GeometryPreset preset = PresetNamed(geometry);
+        if (threads < 0) throw py::value_error("threads: expected 0 (every core) or more");
+        const std::vector<const structure::ResidueType*> types =
+            ResidueTypes(sequence, phi.residues);
+        const std::shared_ptr<const structure::Topology> shared = TopologyOf(types, oxt);
+        const structure::Topology& topology = *shared;
+
+        py::array_t<double, py::array::c_style> chi;
+        bool hasSideChains = false;
+        for (const structure::ResidueType* type : types)
+          hasSideChains = hasSideChains || !type->sideChain.empty();
+        if (!chiValue.is_none()) {
+          std::vector<py::ssize_t> shape;
+          if (phi.manyModels) shape.push_back(static_cast<py::ssize_t>(phi.models));
+          shape.push_back(static_cast<py::ssize_t>(phi.residues));
+          shape.push_back(4);
+          chi = ShapedArgument(chiValue, "chi", shape);
+          if (const std::optional<std::string> refused = structure::CheckChiAngles(
+                  topology, {chi.data(), static_cast<std::size_t>(chi.size())},
+                  static_cast<int>(phi.models))) {
+            throw py::value_error("chi: " + *refused);
+          }
+        }
+        std::vector<std::string> warnings =
+            structure::ProlineRingWarnings(topology, phi.Values(), static_cast<int>(phi.models));
+
+        py::array_t<double> coordinates = NewCoordinates(phi.models, topology.atoms.size());
+        const std::span<Vec3> out(reinterpret_cast<Vec3*>(coordinates.mutable_data()),
+                                  phi.models * topology.atoms.size());
+        structure::TorsionArrays torsions{phi.Values(), psi.Values(), {}};
+        if (omega.array) torsions.omega = omega.Values();
+        {
+          py::gil_scoped_release released;
+          structure::BuildBackbones(topology, torsions, preset, out, threads);
+          if (hasSideChains) {
+            const std::span<const double> chiValues =
+                chi ? std::span<const double>(chi.data(), static_cast<std::size_t>(chi.size()))
+                    : std::span<const double>();
+            structure::PlaceSideChains(topology, chiValues, static_cast<int>(phi.models), out);
+          }
+        }
+        std::string codes;
+        for (const structure::ResidueType* type : types) codes += type->code;
+        return py::make_tuple(coordinates, codes, warnings);
+      },
+      py::arg("phi"), py::arg("psi"), py::arg("omega"), py::arg("sequence"), py::arg("chi"),
+      py::arg("geometry"), py::arg("oxt"), py::arg("threads"),
+      "Coordinates (models, atoms, 3) of standard chains, their one-letter sequence and the "
+      "warnings.");
+}
+
+}  // namespace pepchain::python

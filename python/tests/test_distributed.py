@@ -1,0 +1,69 @@
+"""pepchain.distributed on a LocalCluster of two worker processes: every
+coordinate the same as a local build, files per chunk, failures raised."""
+import faulthandler
+
+import numpy as np
+import pytest
+
+import pepchain
+
+distributed = pytest.importorskip("distributed")
+import pepchain.distributed  # noqa: E402
+
+# The whole module must not hang the test command: past this, the process
+# prints where it stands and ends.
+WATCHDOG_SECONDS = 240
+
+
+@pytest.fixture(scope="module")
+def client():
+    faulthandler.dump_traceback_later(WATCHDOG_SECONDS, exit=True)
+    cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                       dashboard_address=None, silence_logs=40)
+    with distributed.Client(cluster, timeout=60) as connected:
+        assert len(connected.scheduler_info()["workers"]) == 2
+        yield connected
+    cluster.close()
+    faulthandler.cancel_dump_traceback_later()
+
+
+@pytest.fixture(scope="module")
+def torsions():
+    rng = np.random.default_rng(19)
+    phi = rng.uniform(-180, 180, (1003, 18))
+    psi = rng.uniform(-180, 180, (1003, 18))
+    omega = np.where(rng.random((1003, 18)) < 0.05, 0.0, 180.0)
+    return phi, psi, omega
+
+
+def test_arrays_equal_a_local_build(client, torsions):
+    phi, psi, omega = torsions
+    local = pepchain.build(phi, psi, omega, sequence="ACDEFGHIKLMNQRSTVW")
+    mapped = pepchain.distributed.build_many(client, phi, psi, omega,
+                                             sequence="ACDEFGHIKLMNQRSTVW", chunk=200)
+    assert isinstance(mapped, pepchain.Chains) and mapped.sequence == local.sequence
+    assert np.array_equal(mapped.coordinates, local.coordinates)
+
+
+def test_files_per_chunk_hold_every_model(client, torsions, tmp_path):
+    gemmi = pytest.importorskip("gemmi")
+    phi, psi, omega = torsions
+    paths = pepchain.distributed.build_many(client, phi[:250], psi[:250], omega[:250],
+                                            chunk=100, directory=tmp_path)
+    assert [p.rsplit("/", 1)[-1] for p in paths] == [
+        "chunk-00000.cif", "chunk-00001.cif", "chunk-00002.cif"]
+    local = pepchain.build(phi[:250], psi[:250], omega[:250]).coordinates
+    read = [gemmi.read_structure(p) for p in paths]
+    assert [len(s) for s in read] == [100, 100, 50]
+    xyz = np.array([[[a.pos.x, a.pos.y, a.pos.z] for r in m[0] for a in r]
+                    for s in read for m in s])
+    assert np.abs(xyz - local).max() <= 0.0005 + 1e-9
+
+
+def test_a_failing_chunk_is_raised_not_dropped(client, torsions):
+    phi, psi, omega = torsions
+    bad = phi.copy()
+    bad[650, 3] = np.nan
+    with pytest.raises(ValueError, match=r"chunk 3 \(models 601 to 800\): phi: model 51, "
+                                         r"residue 4: not a finite number"):
+        pepchain.distributed.build_many(client, bad, psi, chunk=200)
