@@ -1,22 +1,26 @@
 #!/usr/bin/env python3
-"""Models per second of pepchain-batch: one call with -d against one process
-per model, for MODELS (default 1000) 18-residue model files, on one core.
+"""Models per second of pepchain-batch, for MODELS (default 1000) 18-residue
+model files on one core, the median of REPEATS runs (default 3):
 
-    one call:       taskset -c 0 pepchain-batch -d out m0000.mod m0001.mod ...
-    one per model:  printf '%s\\n' m*.mod | taskset -c 0 xargs -n1 pepchain-batch -d out
+    one call:        taskset -c 0 pepchain-batch -d out m0000.mod m0001.mod ...
+    one per model:   printf '%s\\n' m*.mod | taskset -c 0 xargs -n1 pepchain-batch -d out
+    one call, sync:  taskset -c 0 pepchain-batch --sync -d out m0000.mod ...
+    write+fsync:     the same output files written and fsynced one by one by a
+                     plain loop (no program run, no rename): the cost of
+                     putting every file on the disk on its own
 
-Each way runs REPEATS times (default 3) into a fresh output directory; the
-best wall time counts. Both are measured on a memory file system (/dev/shm,
-when there is one), where the figures are the program's own, and in the
-temporary directory, usually on a disk, where every model's file is also put
-on the disk before it is renamed, at the same cost both ways. Every output is checked against the first call's, so
-both ways did the same work. Prints figures only; never fails on them (exit
-status 0 unless a run itself failed).
+The first two run on a memory file system (/dev/shm, when there is one) and
+on the disk (DISK_DIR, by default a directory beside PEPCHAIN_BATCH, which
+lies in the build tree; not /tmp, which may be a memory file system too); the
+last two on the disk only, in the same run. Every output is checked against
+the first call's, so each way did the same work. Prints figures only and
+never fails on them (exit status 0 unless a run itself failed).
 
-Usage: batch_rate.py PEPCHAIN_BATCH [MODELS] [REPEATS]
+Usage: batch_rate.py PEPCHAIN_BATCH [MODELS] [REPEATS] [DISK_DIR]
 """
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -56,25 +60,45 @@ def outputs(directory):
     return result
 
 
-def measure(binary, count, repeats, parent):
-    with tempfile.TemporaryDirectory(dir=parent) as workdir:
+def write_and_fsync(directory, files):
+    """The plain loop: each file created, written, fsynced and closed in turn."""
+    start = time.perf_counter()
+    for name, data in files.items():
+        fd = os.open(os.path.join(directory, name), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+        try:
+            os.write(fd, data)
+            os.fsync(fd)
+        finally:
+            os.close(fd)
+    dirfd = os.open(directory, os.O_RDONLY)
+    os.fsync(dirfd)
+    os.close(dirfd)
+    return time.perf_counter() - start
+
+
+def measure(binary, count, repeats, parent, ways):
+    with tempfile.TemporaryDirectory(dir=parent, prefix="batch-rate-") as workdir:
         names = [f"m{k:04d}.mod" for k in range(count)]
         for k, name in enumerate(names):
             with open(os.path.join(workdir, name), "w", newline="") as f:
                 f.write(model(k))
         listing = ("\n".join(names) + "\n").encode()
 
-        best = {"one call": float("inf"), "one per model": float("inf")}
+        times = {way: [] for way in ways}
         reference = None
         for _ in range(repeats):
-            for way in best:
+            for way in ways:
                 out = os.path.join(workdir, "out")
                 shutil.rmtree(out, ignore_errors=True)
                 os.mkdir(out)
                 if way == "one call":
                     elapsed = timed(pinned([binary, "-d", "out"] + names), workdir)
-                else:
+                elif way == "one call, sync":
+                    elapsed = timed(pinned([binary, "--sync", "-d", "out"] + names), workdir)
+                elif way == "one per model":
                     elapsed = timed(pinned(["xargs", "-n1", binary, "-d", "out"]), workdir, listing)
+                else:  # write+fsync, with the files the first call wrote
+                    elapsed = write_and_fsync(out, reference)
                 written = outputs(out)
                 if len(written) != count:
                     raise SystemExit(f"{way}: {len(written)} of {count} outputs written")
@@ -82,8 +106,12 @@ def measure(binary, count, repeats, parent):
                     reference = written
                 elif written != reference:
                     raise SystemExit(f"{way}: the outputs differ from the first run's")
-                best[way] = min(best[way], elapsed)
-    return best
+                times[way].append(elapsed)
+    return {way: statistics.median(values) for way, values in times.items()}
+
+
+def show(count, seconds):
+    return f"{seconds:8.3f} s  {count / seconds:10.0f} models/s  {seconds / count * 1e6:8.1f} us/model"
 
 
 def main():
@@ -92,20 +120,28 @@ def main():
     binary = os.path.abspath(sys.argv[1])
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
     repeats = int(sys.argv[3]) if len(sys.argv) > 3 else 3
-    places = []
-    if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK):
-        places.append(("memory file system (/dev/shm)", "/dev/shm"))
-    places.append((f"temporary directory ({tempfile.gettempdir()})", None))
+    disk = sys.argv[4] if len(sys.argv) > 4 else os.path.dirname(binary)
 
-    print(f"pepchain-batch, {count} models of 18 residues, one core, best of {repeats}:")
-    for title, parent in places:
-        best = measure(binary, count, repeats, parent)
-        print(f"  in the {title}:")
-        for way, seconds in best.items():
-            print(f"    {way:14s} {seconds:8.3f} s  {count / seconds:10.0f} models/s  "
-                  f"{seconds / count * 1e6:8.1f} us/model")
-        print(f"    one call is {best['one per model'] / best['one call']:.1f} times the rate of "
-              f"one process per model")
+    print(f"pepchain-batch, {count} models of 18 residues, one core, median of {repeats}:")
+    memory = None
+    if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK):
+        memory = measure(binary, count, repeats, "/dev/shm", ["one call", "one per model"])
+        print("  in the memory file system (/dev/shm):")
+        for way, seconds in memory.items():
+            print(f"    {way:15s} {show(count, seconds)}")
+    fs_type = subprocess.run(["stat", "-f", "-c", "%T", disk], capture_output=True, text=True)
+    on_disk = measure(binary, count, repeats, disk,
+                      ["one call", "one per model", "one call, sync", "write+fsync"])
+    print(f"  on the disk ({disk}, {fs_type.stdout.strip() or 'unknown'}):")
+    for way, seconds in on_disk.items():
+        print(f"    {way:15s} {show(count, seconds)}")
+    print(f"    one call is {on_disk['one per model'] / on_disk['one call']:.1f} times the rate of "
+          f"one process per model (target: at least 10)")
+    if memory is not None:
+        print(f"    one call on the disk is {memory['one call'] / on_disk['one call']:.2f} of its rate "
+              f"in /dev/shm (target: at least 0.5)")
+    print(f"    --sync is {on_disk['write+fsync'] / on_disk['one call, sync']:.1f} times the rate of "
+          f"writing and fsyncing the files one by one (target: at least 2)")
 
 
 if __name__ == "__main__":

@@ -571,7 +571,7 @@ TEST(Batch, FullDiskKeepsTheOlderFile) {
   const BatchRun run = RunClassic(directory, {"-d", "out", "long.mod", "one.mod"}, "", options);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.out, "one.mod\t3.494035\n");
-  EXPECT_EQ(run.err, Error("out/long.pdb: Disk full"));
+  EXPECT_EQ(run.err, Error("out/long.pdb: File too large"));  // the size limit, in the host's words
   EXPECT_EQ(ReadFileBytes(directory + "/out/long.pdb"), "old");
   EXPECT_EQ(ReadFileBytes(directory + "/out/one.pdb"), Fixture("one.pdb"));
   EXPECT_EQ(FilesUnder(directory + "/out"), (std::vector<std::string>{"long.pdb", "one.pdb"}));
@@ -602,8 +602,11 @@ TEST(Batch, RefusedWritesKeepTheOlderFile) {
     std::string err;
   };
   const Case cases[] = {
-      {{"m.mod", "ro/o.pdb"}, Error("ro/o.pdb: Permission denied")},
-      {{"m.mod", "ro/new.pdb"}, Error("ro/new.pdb: Permission denied")},
+      // The directory is what refuses, not the file.
+      {{"m.mod", "ro/o.pdb"},
+       Error("ro/o.pdb: cannot create a file in the directory 'ro': Permission denied")},
+      {{"m.mod", "ro/new.pdb"},
+       Error("ro/new.pdb: cannot create a file in the directory 'ro': Permission denied")},
       {{"m.mod", "keep.pdb"}, Error("keep.pdb: Permission denied")},
       {{"secret.mod", "x.pdb"}, Error("secret.mod: Permission denied")},
   };

@@ -2,6 +2,7 @@
 // pipelines. Names are host paths, model lines may end in LF, the output
 // appears whole or not at all, and the exit status tells success from
 // failure. There are no prompts and no terminal modes.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "batch/command_line.hpp"
 #include "batch/model_job.hpp"
+#include "batch/output_file.hpp"
 #include "batch/shown_text.hpp"
 #include "batch/standard_job.hpp"
 #include "platform/platform.hpp"
@@ -83,25 +85,51 @@ int UsageFailure(const std::string& line) {
   return kUsageError;
 }
 
+// --sync: the outputs put on the disk together, with one wait for each
+// directory.
+constexpr std::size_t kSyncGroup = 64;
+
 // Standard files: each job one file, or with -o all of them one; a file's
-// result lines come once it is complete.
+// result lines come once it is complete (with --sync, once its group of
+// files is on the disk).
 int RunStandardFiles(const batch::BatchCommand& command, ResultLines& results) {
   int status = kAllWritten;
+  std::vector<std::span<const batch::ModelJob>> files;
   for (std::size_t first = 0; first < command.jobs.size();) {
     const std::size_t end = command.oneFile ? command.jobs.size() : first + 1;
-    const std::span<const batch::ModelJob> jobs(command.jobs.data() + first, end - first);
-    const batch::StandardFileReport report = batch::RunStandardFile(jobs, command);
-    for (const std::string& message : report.messages)
-      PutLine(stderr, "pepchain-batch: " + message);
-    if (report.written) {
-      for (const batch::StandardFileReport::Result& result : report.results) {
-        results.Put(jobs[0].output, result.model,
-                    batch::ShownText(result.model) + "\t" + result.distance, result.distance);
-      }
-    } else {
-      status = kModelFailed;
-    }
+    files.emplace_back(command.jobs.data() + first, end - first);
     first = end;
+  }
+  const std::size_t groupSize = command.sync ? kSyncGroup : 1;
+  std::vector<batch::StandardFileReport> reports;
+  for (std::size_t first = 0; first < files.size(); first += groupSize) {
+    const std::size_t end = std::min(files.size(), first + groupSize);
+    reports.clear();
+    for (std::size_t i = first; i < end; ++i) {
+      reports.push_back(batch::RunStandardFile(files[i], command));
+    }
+    if (command.sync) {
+      std::vector<batch::OutputToCommit> group;
+      for (std::size_t i = first; i < end; ++i) {
+        batch::StandardFileReport& report = reports[i - first];
+        group.push_back({&report.pending, &report.messages, &report.written,
+                         batch::ShownText(files[i][0].output)});
+      }
+      batch::CommitOutputs(group);
+    }
+    for (std::size_t i = first; i < end; ++i) {
+      const batch::StandardFileReport& report = reports[i - first];
+      for (const std::string& message : report.messages)
+        PutLine(stderr, "pepchain-batch: " + message);
+      if (report.written) {
+        for (const batch::StandardFileReport::Result& result : report.results) {
+          results.Put(files[i][0].output, result.model,
+                      batch::ShownText(result.model) + "\t" + result.distance, result.distance);
+        }
+      } else {
+        status = kModelFailed;
+      }
+    }
   }
   return status;
 }
@@ -118,15 +146,33 @@ int RunClassicFiles(const batch::BatchCommand& command, ResultLines& results) {
     }
   }
   int status = kAllWritten;
-  for (const batch::ModelJob& job : command.jobs) {
-    const batch::JobReport report = batch::RunModelJob(job);
-    for (const std::string& message : report.messages)
-      PutLine(stderr, "pepchain-batch: " + message);
-    if (report.written) {
-      // Each line as its model is done, in order with the messages.
-      results.Put(job, report);
-    } else {
-      status = kModelFailed;
+  // Without --sync each model's lines go out as it is done; with it, a group
+  // of models is written, put on the disk together, and then reported.
+  const std::size_t groupSize = command.sync ? kSyncGroup : 1;
+  std::vector<batch::JobReport> reports;
+  reports.reserve(groupSize);
+  for (std::size_t first = 0; first < command.jobs.size(); first += groupSize) {
+    const std::size_t end = std::min(command.jobs.size(), first + groupSize);
+    reports.clear();
+    for (std::size_t i = first; i < end; ++i) {
+      reports.push_back(batch::RunModelJob(command.jobs[i], command.sync));
+    }
+    if (command.sync) {
+      std::vector<batch::OutputToCommit> group;
+      for (batch::JobReport& report : reports) {
+        group.push_back({&report.pending, &report.messages, &report.written, report.shownOutput});
+      }
+      batch::CommitOutputs(group);
+    }
+    for (std::size_t i = first; i < end; ++i) {
+      const batch::JobReport& report = reports[i - first];
+      for (const std::string& message : report.messages)
+        PutLine(stderr, "pepchain-batch: " + message);
+      if (report.written) {
+        results.Put(command.jobs[i], report);
+      } else {
+        status = kModelFailed;
+      }
     }
   }
   return status;
@@ -136,12 +182,16 @@ int RunClassicFiles(const batch::BatchCommand& command, ResultLines& results) {
 
 int main(int argc, char** argv) {
   platform::OpenClosedStandardDescriptors("pepchain-batch");
+  // Before any file is made: a signal that ends the run removes the
+  // temporary files first.
+  platform::InstallTemporaryFileCleanup();
+  platform::PausePoint("started");
   // A closed pipe or a file-size limit is a failed write, reported and
   // cleaned up, not the end of the process.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   // No terminal: nothing here reads keys or draws on the screen.
-  platform::Install(nullptr, &platform::HostFileSystem());
+  batch::InstallHostFileSystem();
 
   const batch::BatchCommand command =
       batch::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -160,9 +210,9 @@ int main(int argc, char** argv) {
   if (!command.directory.empty()) {
     // One usage error for a directory that cannot take the outputs, not one
     // failure per model.
-    if (const int refused = batch::DirectoryRefusal(command.directory); refused != 0) {
+    if (const std::string refused = batch::DirectoryRefusal(command.directory); !refused.empty()) {
       return UsageFailure("cannot write into '" + batch::ShownText(command.directory) +
-                          "': " + platform::HostErrorText(refused));
+                          "': " + refused);
     }
   }
 

@@ -11,7 +11,9 @@
 #include "backbone/model_reader.hpp"
 #include "backbone/program_data.hpp"
 #include "batch/model_items.hpp"
+#include "batch/output_file.hpp"
 #include "batch/shown_text.hpp"
+#include "batch/write_errors.hpp"
 #include "platform/platform.hpp"
 #include "textio/channels.hpp"
 #include "textio/errors.hpp"
@@ -31,9 +33,6 @@ constexpr long kStandardOutput = 1;
 namespace errors = textio::errors;
 namespace lines = textio::lines;
 
-platform::FileSystem& Files() {
-  return *platform::Current().files;
-}
 
 std::string NameOf(const std::string& operand, bool input) {
   if (operand != "-") return ShownText(operand);
@@ -193,19 +192,6 @@ std::string WriteErrorText(const RunTimeError& error) {
   return std::string(textio::MessageText(error.number));
 }
 
-// The directory that holds `path`: "out/a.pdb" -> "out", "a.pdb" -> ".", "/a" -> "/".
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// A failure said by the host: its own text for its code.
-struct HostFailure {
-  int error;
-};
-
 // Writes the atoms on the channel of the coordinate file and writes out its
 // last buffer; the channel stays open.
 void WriteAndFlush(CoordinateFormat format) {
@@ -221,65 +207,39 @@ void OpenOutputOnHandle(long handle, bool closesHandle) {
   textio::OpenChannelOnHandle(kCoordinateFileNumber, ChannelMode::kOutput, handle, options);
 }
 
-// Writes the coordinates to the output of `job`. Throws RunTimeError for the
-// writer's errors and HostFailure for the host's.
-void WriteOutput(const ModelJob& job) {
+// Writes the coordinates to the output of `job`, whole or not at all
+// (output_file.hpp); with `pending`, a file is left there for CommitOutputs.
+// Throws RunTimeError for the writer's errors and OutputFailure for the
+// host's.
+void WriteOutput(const ModelJob& job, std::optional<PendingOutput>* pending) {
   if (job.output == "-") {
     OpenOutputOnHandle(kStandardOutput, false);
     WriteAndFlush(job.format);
     textio::CloseFile(kCoordinateFileNumber);
     return;
   }
-
-  // A symbolic link stays: the file it leads to is the one replaced.
-  const std::string target = Files().LinkTarget(job.output);
-  const platform::NodeInfo node = Files().KindOf(target);
-  if (node.kind == platform::NodeKind::kDirectory) throw HostFailure{EISDIR};
-  if (node.kind == platform::NodeKind::kCharacterDevice ||
-      node.kind == platform::NodeKind::kOther) {
-    // A device or a pipe is written as it is: there is no file to replace.
-    const platform::HostResult opened = Files().OpenForWriting(target);
-    if (opened.error != 0) throw HostFailure{opened.error};
-    OpenOutputOnHandle(opened.value, true);
-    WriteAndFlush(job.format);
-    textio::CloseFile(kCoordinateFileNumber);
-    return;
-  }
-  // An existing file that this user may not write is kept, as an open for
-  // writing would keep it.
-  if (node.kind == platform::NodeKind::kFile) {
-    if (const int refused = Files().WriteAccess(target); refused != 0) {
-      throw HostFailure{refused};
-    }
-  }
-
-  std::string temporary;
-  const platform::HostResult created = Files().CreateTemporaryFile(DirectoryOf(target), temporary);
-  if (created.error != 0) throw HostFailure{created.error};
+  WholeOutput output(job.output);
+  WriteErrorRecorder* const recorder = HostWriteErrors();
   try {
-    OpenOutputOnHandle(created.value, true);
+    OpenOutputOnHandle(output.Handle(), false);
+    // The channel's blocks gathered into one request for a file.
+    if (recorder != nullptr && output.Replaces()) recorder->GatherWrites(output.Handle());
     WriteAndFlush(job.format);
-    if (const int failed = Files().SyncFile(created.value); failed != 0) throw HostFailure{failed};
     textio::CloseFile(kCoordinateFileNumber);
-    if (const int failed = Files().Rename(temporary, target); failed != 0) {
-      throw HostFailure{failed};
+    if (recorder != nullptr && output.Replaces()) {
+      if (const int failed = recorder->WriteGathered(); failed != 0) {
+        throw OutputFailure{failed, {}};
+      }
     }
   } catch (...) {
-    StartAfresh();  // closes the temporary file before it goes
-    Files().RemoveFile(temporary);
+    StartAfresh();  // releases the channel; the handle is the output's
+    if (recorder != nullptr) recorder->DropGathered();
     throw;
   }
+  output.Commit(pending);
 }
 
 }  // namespace
-
-int DirectoryRefusal(const std::string& directory) {
-  const platform::NodeInfo node = Files().KindOf(directory);
-  if (node.error != 0) return node.error;
-  if (node.kind == platform::NodeKind::kMissing) return ENOENT;
-  if (node.kind != platform::NodeKind::kDirectory) return ENOTDIR;
-  return Files().WriteAccess(directory);
-}
 
 std::string DistanceDigits(Real distance) {
   const textio::NumberText text = textio::FreeFormatReal(distance);
@@ -298,12 +258,15 @@ void ReportWrongMarkers(const ModelReading& reading, const std::string& modelNam
   }
 }
 
-void RunStages(const ModelJob& job, JobReport& report) {
+void RunStages(const ModelJob& job, bool sync, JobReport& report) {
   if (!ReadModelStage(job, report.messages)) return;
+  platform::PausePoint("model read");
 
   Real distance = 0;
   if (!BuildChainStage(NameOf(job.model, true), report.messages, distance)) return;
-  if (!WriteOutputStage(job, report.messages)) return;
+  platform::PausePoint("chain built");
+  report.shownOutput = NameOf(job.output, false);
+  if (!WriteOutputStage(job, report.messages, sync ? &report.pending : nullptr)) return;
 
   report.written = true;
   report.distance = DistanceDigits(distance);
@@ -378,25 +341,34 @@ bool BuildChainStage(const std::string& modelName, std::vector<std::string>& mes
   return true;
 }
 
-bool WriteOutputStage(const ModelJob& job, std::vector<std::string>& messages) {
+bool WriteOutputStage(const ModelJob& job, std::vector<std::string>& messages,
+                      std::optional<PendingOutput>* pending) {
   const std::string outputName = NameOf(job.output, false);
+  WriteErrorRecorder* const recorder = HostWriteErrors();
+  if (recorder != nullptr) recorder->Forget();
   try {
-    WriteOutput(job);
+    WriteOutput(job, pending);
   } catch (const RunTimeError& error) {
-    messages.push_back(outputName + ": " + WriteErrorText(error));
+    // The host's reason for a refused write rather than the old program's
+    // number for it; a coordinate beyond the columns is the writer's own.
+    const int hostError = recorder != nullptr ? recorder->LastWriteError() : 0;
+    messages.push_back(outputName + ": " +
+                       (hostError != 0 && error.number != errors::kOverflow
+                            ? platform::HostErrorText(hostError)
+                            : WriteErrorText(error)));
     return false;
-  } catch (const HostFailure& failure) {
-    messages.push_back(outputName + ": " + platform::HostErrorText(failure.error));
+  } catch (const OutputFailure& failure) {
+    messages.push_back(outputName + ": " + FailureText(failure));
     return false;
   }
   return true;
 }
 
-JobReport RunModelJob(const ModelJob& job) {
+JobReport RunModelJob(const ModelJob& job, bool sync) {
   JobReport report;
   StartAfresh();
   try {
-    RunStages(job, report);
+    RunStages(job, sync, report);
   } catch (const std::bad_alloc&) {
     report.messages.push_back(NameOf(job.model, true) + ": " +
                               std::string(textio::MessageText(errors::kOutOfMemory)));

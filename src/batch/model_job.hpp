@@ -5,10 +5,12 @@
 // OUTPUT; after a failure the temporary file is removed and OUTPUT is as it was.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "batch/command_line.hpp"
+#include "batch/output_file.hpp"
 #include "textio/arithmetic.hpp"
 
 namespace pepchain::batch {
@@ -25,13 +27,19 @@ struct JobReport {
   // (a wrong marker) does not make the job fail.
   std::vector<std::string> messages;
   bool written = false;
+  // OUTPUT as messages name it ("out/a.pdb", "standard output").
+  std::string shownOutput;
+  // With --sync: the output that CommitOutputs finishes.
+  std::optional<PendingOutput> pending;
 };
 
 // Runs one model. The program's data, channels and statement state start
 // afresh, so jobs run one after the other in one process do not see each
 // other. Example: {"helix.mod", "helix.pdb"} writes helix.pdb and gives the
 // result line "helix.mod\t6.799784".
-JobReport RunModelJob(const ModelJob& job);
+// With `sync`, an output file is left pending for CommitOutputs; otherwise
+// it is renamed over OUTPUT at once, without waiting for the disk.
+JobReport RunModelJob(const ModelJob& job, bool sync = false);
 
 // The stages of RunModelJob, for front ends that run them apart (the Python
 // module builds from arrays between them). They work on the program's data
@@ -55,12 +63,10 @@ bool BuildChainStage(const std::string& modelName, std::vector<std::string>& mes
                      Real& distance);
 // Writes the atom table to job.output in job.format, whole or not at all.
 // Appends the error to `messages` on failure ("out.pdb: Overflow: ...");
-// returns whether the file was written.
-bool WriteOutputStage(const ModelJob& job, std::vector<std::string>& messages);
-
-// 0 when `directory` is a directory this process may create files in, else
-// the host's code (ENOENT, ENOTDIR, EACCES, ...).
-int DirectoryRefusal(const std::string& directory);
+// returns whether the file was written. With `pending`, a file output is
+// left there for CommitOutputs instead of being renamed over OUTPUT.
+bool WriteOutputStage(const ModelJob& job, std::vector<std::string>& messages,
+                      std::optional<PendingOutput>* pending = nullptr);
 
 // The digits pepchain prints for a distance, without the sign blank:
 // 3.494035 -> "3.494035", 0.5 -> ".5", 0 -> "0".

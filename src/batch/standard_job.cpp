@@ -88,7 +88,7 @@ bool ReadInputs(std::span<const ModelJob> jobs, std::vector<ModelSet>& sets,
       for (const std::string& warning : set.warnings)
         report.messages.push_back(name + ": " + warning);
     } catch (const OutputFailure& failure) {
-      report.messages.push_back(name + ": " + platform::HostErrorText(failure.error));
+      report.messages.push_back(name + ": " + FailureText(failure));
       allRead = false;
     } catch (const FileError& error) {
       report.messages.push_back(error.what());
@@ -174,7 +174,7 @@ void WriteFile(std::span<const ModelJob> jobs, const std::vector<ModelSet>& sets
   }
   writer.End(bytes);
   output.Write(bytes);
-  output.Commit();
+  output.Commit(command.sync ? &report.pending : nullptr);
   report.results = std::move(results);
   report.written = true;
 }
@@ -196,7 +196,7 @@ StandardFileReport RunStandardFile(std::span<const ModelJob> jobs, const BatchCo
   } catch (const FileError& error) {
     report.messages.push_back(outputName + ": " + error.what());
   } catch (const OutputFailure& failure) {
-    report.messages.push_back(outputName + ": " + platform::HostErrorText(failure.error));
+    report.messages.push_back(outputName + ": " + FailureText(failure));
   } catch (const std::bad_alloc&) {
     report.messages.push_back(outputName + ": Out of memory");
   }

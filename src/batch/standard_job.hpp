@@ -5,11 +5,13 @@
 // any of them fails the file, and the result lines come once it is in place.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "batch/command_line.hpp"
+#include "batch/output_file.hpp"
 
 namespace pepchain::batch {
 
@@ -24,6 +26,8 @@ struct StandardFileReport {
   // The lines on standard error, without "pepchain-batch: " and line end.
   std::vector<std::string> messages;
   bool written = false;
+  // With --sync: the file that CommitOutputs finishes.
+  std::optional<PendingOutput> pending;
 };
 
 // The program and version the standard files name.
@@ -31,7 +35,8 @@ inline constexpr std::string_view kProgramName = "pepchain-batch";
 inline constexpr std::string_view kProgramVersion = "2.0";
 
 // Writes the models of `jobs` (all with the same output and format) into
-// their output, with the geometry and OXT of `command`.
+// their output, with the geometry and OXT of `command`; with --sync the file
+// is left pending for CommitOutputs.
 StandardFileReport RunStandardFile(std::span<const ModelJob> jobs, const BatchCommand& command);
 
 // Whether the model file at `model` is a table (its first line names phi and

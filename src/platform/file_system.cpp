@@ -38,3 +38,54 @@ std::string HostErrorText(int hostError) {
 }
 
 }  // namespace pepchain::platform
+
+namespace pepchain::platform {
+
+OutputPlace FileSystem::FindOutputPlace(const std::string& /*path*/, bool /*directoryItself*/) {
+  OutputPlace place;
+  place.error = ENOSYS;
+  return place;
+}
+
+OutputPlace FileSystem::FindOutputPlaceFrom(const OutputPlace& /*directory*/,
+                                            const std::string& /*path*/) {
+  OutputPlace place;
+  place.error = ENOSYS;
+  return place;
+}
+
+HostResult FileSystem::OpenPlaceForWriting(const OutputPlace& /*place*/) {
+  return {0, ENOSYS};
+}
+
+int FileSystem::PlaceWriteAccess(const OutputPlace& /*place*/) {
+  return ENOSYS;
+}
+
+HostResult FileSystem::CreateTemporaryBeside(const OutputPlace& /*place*/,
+                                             std::string& temporaryName) {
+  temporaryName.clear();
+  return {0, ENOSYS};
+}
+
+int FileSystem::SetReplacementAttributes(const OutputPlace& /*place*/, long /*handle*/) {
+  return ENOSYS;
+}
+
+void FileSystem::StartWritingToDisk(long /*handle*/) {}
+
+int FileSystem::RenameOverPlace(const OutputPlace& /*place*/,
+                                const std::string& /*temporaryName*/) {
+  return ENOSYS;
+}
+
+int FileSystem::RemoveBesidePlace(const OutputPlace& /*place*/,
+                                  const std::string& /*temporaryName*/) {
+  return ENOSYS;
+}
+
+int FileSystem::SyncPlaceDirectory(const OutputPlace& /*place*/) {
+  return ENOSYS;
+}
+
+}  // namespace pepchain::platform

@@ -33,6 +33,27 @@ struct HostResult {
   int error = 0;
 };
 
+// Where an output goes, found by a walk of its path that the host's kernel
+// makes one component at a time: the directory that holds it, open as a
+// handle, and its name in that directory. A symbolic link is followed where
+// the kernel's rule for links in shared directories would follow it for this
+// user, whatever the host's setting: a link in a sticky world-writable
+// directory only when its owner is this user or the directory's owner.
+struct OutputPlace {
+  long directory = -1;                 // open while the place is used; given back with Close
+  std::string name;                    // the output's name in it: "out.pdb"
+  NodeKind kind = NodeKind::kMissing;  // what stands there now, links followed
+  int error = 0;                       // the host's code when there is no place
+  // The link that the rule refused to follow ("sticky/out.pdb"); error is
+  // then EACCES.
+  std::string refusedLink;
+  // The directory as the walk reached it, for messages ("out", "/srv/data").
+  std::string shownDirectory;
+  // The directory's identity (device and inode), to tell two places apart.
+  unsigned long long directoryDevice = 0;
+  unsigned long long directoryInode = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -85,7 +106,62 @@ class FileSystem {
   // Replaces `to` by `from` in one step: `to` is either the old file or the new one.
   virtual int Rename(const std::string& from, const std::string& to);
   virtual int RemoveFile(const std::string& path);
+
+  // Whole-file replacement by a walk of the path, so that no other process
+  // can move a link into the path between a check and the use of a name.
+  // Hosts without it refuse with ENOSYS.
+  //
+  // The place of `path` (relative paths from the working directory): every
+  // link on the way and at its end followed under the rule above, at most 40
+  // links (ELOOP). A link that leads nowhere gives the place of the file it
+  // names (kMissing). With `directoryItself`, `path` names a directory and
+  // the place is that directory itself (name ".").
+  virtual OutputPlace FindOutputPlace(const std::string& path, bool directoryItself);
+  // The same walk for a relative `path`, from a directory found before (a
+  // place with directoryItself): a run with many outputs in one directory
+  // walks to it once.
+  virtual OutputPlace FindOutputPlaceFrom(const OutputPlace& directory, const std::string& path);
+  // Opens what stands at a place for writing as it is (a device, a pipe).
+  virtual HostResult OpenPlaceForWriting(const OutputPlace& place);
+  // 0 when this process may write the existing file at the place, else the
+  // host's code.
+  virtual int PlaceWriteAccess(const OutputPlace& place);
+  // A new empty file beside the place's name, for writing only and readable
+  // by this user alone until its attributes are set, with a name that says
+  // whose it is: ".out.pdb.pepchain-batch-4242-k3Xz9q" (the output's name
+  // shortened where the whole would exceed 255 bytes). Until it is renamed or
+  // removed, a terminating signal removes it; the signals are held while it
+  // is created and registered, so that none can come between.
+  virtual HostResult CreateTemporaryBeside(const OutputPlace& place, std::string& temporaryName);
+  // Gives the temporary file (open as `handle`) the permission bits of the
+  // file at the place and, where this process may set them, its owner and
+  // group; a new output gets the permissions of a new file (0666 less the
+  // process's mask).
+  virtual int SetReplacementAttributes(const OutputPlace& place, long handle);
+  // Begins writing an open file's data to the disk without waiting for it.
+  virtual void StartWritingToDisk(long handle);
+  // Renames the temporary file over the place's name in one step.
+  virtual int RenameOverPlace(const OutputPlace& place, const std::string& temporaryName);
+  // Removes the temporary file.
+  virtual int RemoveBesidePlace(const OutputPlace& place, const std::string& temporaryName);
+  // Puts the place's directory entries on the disk (after renames).
+  virtual int SyncPlaceDirectory(const OutputPlace& place);
 };
+
+// Installs, for every signal whose default action ends the process but for
+// the closed pipe and the file-size limit (which a batch run ignores, to
+// report them as failed writes), a handler that removes the registered
+// temporary files and then lets the signal end the process. A signal that
+// the process was told to ignore stays ignored.
+void InstallTemporaryFileCleanup();
+
+// Whether a signal's default action ends the process, for the signals a
+// program can catch.
+bool EndsProcessByDefault(int signalNumber);
+
+// A point in a run where a test may stop the process: it does nothing in the
+// programs; the tests' build of pepchain-batch stops there when told to.
+void PausePoint(const char* stage);
 
 // The host's own text for one of its error codes: ENOENT -> "No such file or directory".
 std::string HostErrorText(int hostError);

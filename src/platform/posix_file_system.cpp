@@ -6,6 +6,7 @@
 // device, so there is nothing to switch to raw transfer.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <vector>
 
 #include "platform/platform.hpp"
 
@@ -38,36 +41,268 @@ HostResult OpenRetrying(const std::string& path, int flags) {
   }
 }
 
-// The temporary file that a terminating signal removes: its path in a fixed
-// buffer, so that the handler calls nothing but unlink.
-char pendingTemporary[4096];
-volatile std::sig_atomic_t temporaryPending = 0;
+// The temporary files that a terminating signal removes: each a directory
+// handle and a name in fixed slots, so that the handler calls nothing but
+// unlinkat. Slots are filled and emptied with the terminating signals held,
+// so the handler never sees half a slot.
+constexpr int kTemporarySlots = 80;
+struct TemporarySlot {
+  int directory = AT_FDCWD;
+  char name[4096] = {};
+};
+TemporarySlot temporarySlots[kTemporarySlots];
+volatile std::sig_atomic_t slotInUse[kTemporarySlots] = {};
 
-extern "C" void RemovePendingTemporary(int signalNumber) {
-  if (temporaryPending != 0) ::unlink(pendingTemporary);
-  std::signal(signalNumber, SIG_DFL);
-  std::raise(signalNumber);
+sigset_t terminatingSignals;
+bool cleanupInstalled = false;
+
+extern "C" void RemoveTemporariesAndEnd(int signalNumber) {
+  for (int i = 0; i < kTemporarySlots; ++i) {
+    if (slotInUse[i] != 0) ::unlinkat(temporarySlots[i].directory, temporarySlots[i].name, 0);
+  }
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  ::sigaction(signalNumber, &standard, nullptr);
+  // Delivered when the handler returns, with the default action: the process
+  // ends as the signal would have ended it.
+  ::raise(signalNumber);
 }
 
-void KeepPendingTemporary(const std::string& path) {
-  static bool handlersInstalled = false;
-  if (!handlersInstalled) {
-    handlersInstalled = true;
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-      // A signal the process was told to ignore (nohup) stays ignored.
-      if (std::signal(signalNumber, RemovePendingTemporary) == SIG_IGN) {
-        std::signal(signalNumber, SIG_IGN);
-      }
+// Holds the terminating signals for the life of the object.
+class HeldSignals {
+ public:
+  HeldSignals() { ::sigprocmask(SIG_BLOCK, &terminatingSignals, &before_); }
+  ~HeldSignals() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// With the signals held: registers a temporary file, or gives false when
+// every slot is taken (the file is then not created).
+int FreeSlot() {
+  for (int i = 0; i < kTemporarySlots; ++i) {
+    if (slotInUse[i] == 0) return i;
+  }
+  return -1;
+}
+
+void FillSlot(int slot, int directory, const std::string& name) {
+  temporarySlots[slot].directory = directory;
+  std::memcpy(temporarySlots[slot].name, name.c_str(), name.size() + 1);
+  slotInUse[slot] = 1;
+}
+
+// With the signals held: forgets the temporary file `name` in `directory`.
+void EmptySlot(int directory, const std::string& name) {
+  for (int i = 0; i < kTemporarySlots; ++i) {
+    if (slotInUse[i] != 0 && temporarySlots[i].directory == directory &&
+        name == temporarySlots[i].name) {
+      slotInUse[i] = 0;
+      return;
     }
   }
-  temporaryPending = 0;
-  if (path.size() >= sizeof pendingTemporary) return;
-  std::memcpy(pendingTemporary, path.c_str(), path.size() + 1);
-  temporaryPending = 1;
+}
+
+// Six letters that make a temporary name unlikely to be taken; O_EXCL makes
+// it ours.
+std::string RandomLetters() {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::uint64_t state =
+      static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15u ^
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  std::string letters;
+  for (int i = 0; i < 6; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    letters += kLetters[(state >> 33) % (sizeof kLetters - 1)];
+  }
+  return letters;
+}
+
+const std::string& ProcessNumber() {
+  static const std::string number = std::to_string(::getpid());
+  return number;
+}
+
+// ".NAME.pepchain-batch-PID-XXXXXX", NAME shortened (at a character's start)
+// so that the whole keeps within the 255 bytes of a file name.
+std::string TemporaryName(const std::string& outputName) {
+  const std::string suffix = ".pepchain-batch-" + ProcessNumber() + "-" + RandomLetters();
+  constexpr std::size_t kLongestName = 255;
+  std::size_t keep = std::min(outputName.size(), kLongestName - 1 - suffix.size());
+  while (keep > 0 && keep < outputName.size() &&
+         (static_cast<unsigned char>(outputName[keep]) & 0xC0) == 0x80) {
+    --keep;
+  }
+  std::string name;
+  name.reserve(1 + keep + suffix.size());
+  name.push_back('.');
+  name.append(outputName, 0, keep);
+  name.append(suffix);
+  return name;
+}
+
+mode_t ProcessMask() {
+  static const mode_t mask = [] {
+    const mode_t found = ::umask(0);
+    ::umask(found);
+    return found;
+  }();
+  return mask;
+}
+
+// A descriptor closed when the walk leaves it behind.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() { Reset(-1); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  void Reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string JoinedPath(const std::string& directory, const std::string& name) {
+  std::string joined;
+  joined.reserve(directory.size() + 1 + name.size());
+  joined.append(directory);
+  if (!joined.empty() && joined.back() != '/') joined.push_back('/');
+  joined.append(name);
+  return joined;
+}
+
+// The components of a path, empty ones (from "//" and a trailing "/") left
+// out: "a//b/" -> {"a", "b"}.
+void PushComponentsInFront(std::deque<std::string>& pending, const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    if (slash > start) parts.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) pending.push_front(*it);
+}
+
+int OpenPath(int directory, const char* name) {
+  for (;;) {
+    const int fd = ::openat(directory, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+// The place of `path`: see FileSystem::FindOutputPlace.
+// From `start` (a directory handle, or AT_FDCWD) reached as `startShown`.
+OutputPlace WalkToPlace(int start, const std::string& startShown, const std::string& path,
+                        bool directoryItself) {
+  OutputPlace place;
+  if (path.empty()) {
+    place.error = ENOENT;
+    return place;
+  }
+  std::deque<std::string> pending;
+  PushComponentsInFront(pending, path);
+  Descriptor current(path[0] == '/'      ? OpenPath(AT_FDCWD, "/")
+                     : start == AT_FDCWD ? OpenPath(AT_FDCWD, ".")
+                                         : ::fcntl(start, F_DUPFD_CLOEXEC, 0));
+  std::string walked = path[0] == '/' ? "/" : startShown;
+  auto fail = [&](int error) {
+    place.error = error;
+    return place;
+  };
+  if (current.get() < 0) return fail(errno);
+  int linksFollowed = 0;
+  std::string name = ".";
+  NodeKind kind = NodeKind::kDirectory;
+  while (!pending.empty()) {
+    const std::string part = pending.front();
+    pending.pop_front();
+    const bool last = pending.empty();
+    if (part == "." && !last) continue;
+    Descriptor next(OpenPath(current.get(), part.c_str()));
+    if (next.get() < 0) {
+      if (errno == ENOENT && last && !directoryItself) {
+        name = part;
+        kind = NodeKind::kMissing;
+        break;
+      }
+      return fail(errno);
+    }
+    struct stat info {};
+    if (::fstat(next.get(), &info) != 0) return fail(errno);
+    if (S_ISLNK(info.st_mode)) {
+      // The kernel's rule for links in shared directories, for this user.
+      struct stat parent {};
+      if (::fstat(current.get(), &parent) != 0) return fail(errno);
+      const bool shared = (parent.st_mode & S_ISVTX) != 0 && (parent.st_mode & S_IWOTH) != 0;
+      if (shared && info.st_uid != ::geteuid() && info.st_uid != parent.st_uid) {
+        place.refusedLink = JoinedPath(walked, part);
+        return fail(EACCES);
+      }
+      if (++linksFollowed > 40) return fail(ELOOP);
+      std::string target(4096, '\0');
+      const ssize_t length = ::readlinkat(next.get(), "", target.data(), target.size());
+      if (length < 0) return fail(errno);
+      if (length == 0) return fail(ENOENT);
+      if (static_cast<std::size_t>(length) == target.size()) return fail(ENAMETOOLONG);
+      target.resize(static_cast<std::size_t>(length));
+      PushComponentsInFront(pending, target);
+      if (target[0] == '/') {
+        current.Reset(OpenPath(AT_FDCWD, "/"));
+        if (current.get() < 0) return fail(errno);
+        walked.assign(1, '/');
+      }
+      if (pending.empty()) pending.push_back(".");  // a link to "/"
+      continue;
+    }
+    if (last && !(directoryItself && S_ISDIR(info.st_mode))) {
+      if (directoryItself) return fail(ENOTDIR);
+      name = part;
+      kind = KindOfMode(info.st_mode);
+      break;
+    }
+    if (!S_ISDIR(info.st_mode)) return fail(ENOTDIR);
+    current.Reset(next.Release());
+    walked = JoinedPath(walked, part);
+  }
+  struct stat directory {};
+  if (::fstat(current.get(), &directory) != 0) return fail(errno);
+  place.directoryDevice = directory.st_dev;
+  place.directoryInode = directory.st_ino;
+  place.shownDirectory = walked.empty() ? "." : walked;
+  place.name = name;
+  place.kind = kind;
+  place.directory = current.Release();
+  return place;
+}
+
+// The pending temporary file of the path-based calls (CreateTemporaryFile).
+void KeepPendingTemporary(const std::string& path) {
+  if (path.size() >= sizeof temporarySlots[0].name) return;
+  const HeldSignals held;
+  const int slot = FreeSlot();
+  if (slot >= 0) FillSlot(slot, AT_FDCWD, path);
 }
 
 void ForgetPendingTemporary(const std::string& path) {
-  if (temporaryPending != 0 && path == pendingTemporary) temporaryPending = 0;
+  const HeldSignals held;
+  EmptySlot(AT_FDCWD, path);
 }
 
 class PosixFileSystem final : public FileSystem {
@@ -224,9 +459,147 @@ class PosixFileSystem final : public FileSystem {
     ForgetPendingTemporary(path);
     return ::unlink(path.c_str()) == 0 ? 0 : errno;
   }
+
+  OutputPlace FindOutputPlace(const std::string& path, bool directoryItself) override {
+    return WalkToPlace(AT_FDCWD, "", path, directoryItself);
+  }
+
+  OutputPlace FindOutputPlaceFrom(const OutputPlace& directory, const std::string& path) override {
+    return WalkToPlace(static_cast<int>(directory.directory),
+                       directory.shownDirectory == "." ? "" : directory.shownDirectory, path,
+                       false);
+  }
+
+  HostResult OpenPlaceForWriting(const OutputPlace& place) override {
+    for (;;) {
+      const int fd = ::openat(static_cast<int>(place.directory), place.name.c_str(),
+                              O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+      if (fd >= 0) return {fd, 0};
+      if (errno != EINTR) return {0, errno};
+    }
+  }
+
+  int PlaceWriteAccess(const OutputPlace& place) override {
+    const int wanted = place.kind == NodeKind::kDirectory ? W_OK | X_OK : W_OK;
+    return ::faccessat(static_cast<int>(place.directory), place.name.c_str(), wanted, AT_EACCESS) ==
+                   0
+               ? 0
+               : errno;
+  }
+
+  HostResult CreateTemporaryBeside(const OutputPlace& place, std::string& temporaryName) override {
+    const int directory = static_cast<int>(place.directory);
+    // A new output gets the permissions of a new file, which its temporary
+    // file may have from the start; one that replaces a file is this user's
+    // alone until it has the old file's.
+    const mode_t mode = place.kind == NodeKind::kMissing ? 0666 : 0600;
+    const HeldSignals held;
+    PausePoint("creating the temporary file");
+    const int slot = FreeSlot();
+    if (slot < 0) {
+      temporaryName.clear();
+      return {0, EMFILE};
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      temporaryName = TemporaryName(place.name);
+      int fd;
+      do {
+        fd = ::openat(directory, temporaryName.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+      } while (fd < 0 && errno == EINTR);
+      if (fd >= 0) {
+        PausePoint("temporary file open, not yet registered");
+        FillSlot(slot, directory, temporaryName);
+        return {fd, 0};
+      }
+      if (errno != EEXIST) break;
+    }
+    const int error = errno;
+    temporaryName.clear();
+    return {0, error};
+  }
+
+  int SetReplacementAttributes(const OutputPlace& place, long handle) override {
+    const int fd = static_cast<int>(handle);
+    struct stat old {};
+    if (place.kind == NodeKind::kFile &&
+        ::fstatat(static_cast<int>(place.directory), place.name.c_str(), &old,
+                  AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(old.st_mode)) {
+      // The owner and group first: a change of owner clears the set-id bits.
+      if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+          [[maybe_unused]] const int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        }
+      }
+      return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
+    }
+    if (place.kind == NodeKind::kMissing) return 0;  // created with them
+    return ::fchmod(fd, 0666 & ~ProcessMask()) == 0 ? 0 : errno;
+  }
+
+  void StartWritingToDisk(long handle) override {
+    ::sync_file_range(static_cast<int>(handle), 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+
+  int RenameOverPlace(const OutputPlace& place, const std::string& temporaryName) override {
+    const int directory = static_cast<int>(place.directory);
+    const HeldSignals held;
+    if (::renameat(directory, temporaryName.c_str(), directory, place.name.c_str()) != 0) {
+      return errno;
+    }
+    EmptySlot(directory, temporaryName);
+    return 0;
+  }
+
+  int RemoveBesidePlace(const OutputPlace& place, const std::string& temporaryName) override {
+    const int directory = static_cast<int>(place.directory);
+    const HeldSignals held;
+    const int result = ::unlinkat(directory, temporaryName.c_str(), 0) == 0 ? 0 : errno;
+    EmptySlot(directory, temporaryName);
+    return result;
+  }
+
+  int SyncPlaceDirectory(const OutputPlace& place) override {
+    int fd;
+    do {
+      fd = ::openat(static_cast<int>(place.directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    int result = 0;
+    while (::fsync(fd) != 0) {
+      if (errno == EINTR) continue;
+      // A file system that keeps no directory data of its own to flush.
+      if (errno != EINVAL) result = errno;
+      break;
+    }
+    ::close(fd);
+    return result;
+  }
 };
 
 }  // namespace
+
+void InstallTemporaryFileCleanup() {
+  if (cleanupInstalled) return;
+  cleanupInstalled = true;
+  sigemptyset(&terminatingSignals);
+  for (int signalNumber = 1; signalNumber <= SIGRTMAX; ++signalNumber) {
+    if (EndsProcessByDefault(signalNumber) && signalNumber != SIGPIPE && signalNumber != SIGXFSZ) {
+      sigaddset(&terminatingSignals, signalNumber);
+    }
+  }
+  for (int signalNumber = 1; signalNumber <= SIGRTMAX; ++signalNumber) {
+    if (sigismember(&terminatingSignals, signalNumber) != 1) continue;
+    struct sigaction found {};
+    if (::sigaction(signalNumber, nullptr, &found) != 0) continue;
+    if (found.sa_handler == SIG_IGN) continue;  // nohup: stays ignored
+    struct sigaction cleanup {};
+    cleanup.sa_handler = RemoveTemporariesAndEnd;
+    cleanup.sa_mask = terminatingSignals;
+    ::sigaction(signalNumber, &cleanup, nullptr);
+  }
+}
 
 FileSystem& HostFileSystem() {
   static PosixFileSystem files;

@@ -55,6 +55,27 @@ void OpenClosedStandardDescriptors(const char* program) {
   }
 }
 
+// SIGKILL and SIGSTOP cannot be caught; the others listed stop, continue or
+// are ignored by default. Numbers between SIGSYS and SIGRTMIN are the C
+// library's own.
+bool EndsProcessByDefault(int signalNumber) {
+  switch (signalNumber) {
+    case SIGKILL:
+    case SIGSTOP:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGCONT:
+    case SIGCHLD:
+    case SIGURG:
+    case SIGWINCH:
+      return false;
+    default:
+      return signalNumber >= 1 &&
+             (signalNumber <= SIGSYS || (signalNumber >= SIGRTMIN && signalNumber <= SIGRTMAX));
+  }
+}
+
 void PrepareProcess() {
   OpenClosedStandardDescriptors("pepchain");
   Ignore(SIGINT);

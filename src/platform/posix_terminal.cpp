@@ -147,21 +147,12 @@ void RestoreTerminal() {
 // ignores. Numbers between SIGSYS and SIGRTMIN are the C library's own.
 bool EndsTheProcess(int signalNumber) {
   switch (signalNumber) {
-    case SIGKILL:
     case SIGINT:
     case SIGPIPE:
     case SIGXFSZ:
-    case SIGSTOP:
-    case SIGTSTP:
-    case SIGTTIN:
-    case SIGTTOU:
-    case SIGCONT:
-    case SIGCHLD:
-    case SIGURG:
-    case SIGWINCH:
       return false;
     default:
-      return signalNumber <= SIGSYS || (signalNumber >= SIGRTMIN && signalNumber <= SIGRTMAX);
+      return EndsProcessByDefault(signalNumber);
   }
 }
 

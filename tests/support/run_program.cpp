@@ -38,7 +38,14 @@ const char* ApplyRunOptionsInChild(const RunOptions& options, bool dropping) {
                        static_cast<rlim_t>(options.fileSizeLimit)};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
-  if (dropping) {
+  if (dropping && options.userId >= 0) {
+    const auto id = static_cast<uid_t>(options.userId);
+    if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0) {
+      return "cannot become the test's user";
+    }
+    if (access(".", R_OK | W_OK | X_OK) != 0)
+      return "the test's user cannot use the run's directory";
+  } else if (dropping) {
     const passwd* nobody = getpwnam("nobody");
     if (nobody == nullptr) return "no user nobody";
     if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) {

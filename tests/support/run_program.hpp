@@ -22,6 +22,9 @@ struct RunOptions {
   // copy in the run's directory, since the build tree may lie where only its
   // owner can enter (root's home directory on Debian is 0700).
   bool dropPrivileges = false;
+  // Run as this user and group id (when root; no account needs to exist),
+  // in place of the user nobody. -1: nobody, where dropPrivileges says so.
+  int userId = -1;
   // Standard descriptors (0, 1, 2) that the program finds closed.
   bool closeStdin = false;
   bool closeStdout = false;
