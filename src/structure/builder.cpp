@@ -11,14 +11,13 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/processors.hpp"
 #include "structure/builder_dispatch.hpp"
 #include "structure/builder_kernel.hpp"
 #include "structure/geometry.hpp"
+#include "structure/worker_pool.hpp"
 
 namespace pepchain::structure {
 namespace {
@@ -84,9 +83,10 @@ builder_kernel::ChainWork ChainOf(const Topology& topology, GeometryPreset prese
   return work;
 }
 
-// Below this many models a thread costs more than it saves (starting one
-// takes some tens of microseconds; a model of 18 residues under one).
-constexpr std::size_t kModelsPerThread = 1024;
+// Below this many models a thread costs more than it saves (waking one
+// takes some microseconds, starting one the first time up to a few hundred;
+// a model of 18 residues under one).
+constexpr std::size_t kModelsPerThread = 256;
 // Outputs beyond this go to memory without passing the caches: their
 // stores would only evict the inputs, and the threads share the memory's
 // bandwidth better without reading each line before writing it.
@@ -140,7 +140,7 @@ void BuildBackbones(const Topology& topology, const TorsionArrays& torsions, Geo
   const int threads = ThreadsFor(options.threads, models);
   // The models go out in chunks, taken in turn by whichever thread is free,
   // so that the calling thread starts at once and a worker that starts late
-  // (starting one takes up to a few hundred microseconds) takes less. Each
+  // (waking one takes some microseconds) takes less. Each
   // model's bits are its own whichever thread builds it.
   const std::size_t chunk =
       std::max<std::size_t>(kChunkModels, models / (16 * static_cast<std::size_t>(threads)));
@@ -154,14 +154,7 @@ void BuildBackbones(const Topology& topology, const TorsionArrays& torsions, Geo
       kernel.buildChains(work, static_cast<int>(first), static_cast<int>(count));
     }
   };
-  std::vector<std::thread> workers;
-  try {
-    for (int t = 1; t < threads; ++t) workers.emplace_back(run);
-  } catch (const std::system_error&) {
-    // No more threads: those started and the calling thread share the work.
-  }
-  run();
-  for (std::thread& worker : workers) worker.join();
+  RunOnWorkers(threads - 1, run);
 }
 
 void BuildBackbones(const Topology& topology, const TorsionArrays& torsions, GeometryPreset preset,
