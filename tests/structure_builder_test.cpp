@@ -292,8 +292,10 @@ TEST(StructureBuilder, ChainAmongManyHasItsBitsAlone) {
   struct Case {
     int residues, models, threads;
   };
-  // 5000 models of 18 residues (8.8 MB) are written past the caches.
-  for (const Case c : {Case{18, 37, 1}, Case{18, 5000, 3}, Case{1, 9, 1}, Case{70, 11, 2}}) {
+  // 5000 models of 18 residues (8.8 MB) are written past the caches; 3
+  // models are built one by one.
+  for (const Case c :
+       {Case{18, 37, 1}, Case{18, 5000, 3}, Case{1, 9, 1}, Case{70, 11, 2}, Case{300, 3, 2}}) {
     std::vector<const ResidueType*> sequence(c.residues, &Glycine());
     const Topology topology = MakeTopology(sequence, true);
     std::vector<Chain> chains;

@@ -91,6 +91,9 @@ constexpr std::size_t kModelsPerThread = 256;
 // stores would only evict the inputs, and the threads share the memory's
 // bandwidth better without reading each line before writing it.
 constexpr std::size_t kStreamedBytes = std::size_t{8} << 20;
+// Fewer models than this are built one chain at a time (the widest kernel
+// builds 8 chains side by side).
+constexpr std::size_t kFewModels = 8;
 // The smallest share a thread takes at a time (a multiple of every lane count).
 constexpr std::size_t kChunkModels = 64;
 
@@ -132,9 +135,18 @@ void BuildBackbones(const Topology& topology, const TorsionArrays& torsions, Geo
   work.omegaStride = trans ? 0 : static_cast<std::ptrdiff_t>(n);
   work.atomStride = static_cast<std::ptrdiff_t>(topology.atoms.size());
   work.streamStores = coordinates.size_bytes() > kStreamedBytes;
-  if (models == 1) {
+  if (models < kFewModels) {
+    // Too few to fill the lanes of a set: one chain at a time, residues
+    // across the lanes (the same bits).
     FloatingPointEnvironment environment;
-    kernel.buildChain(work.chain);
+    for (std::size_t m = 0; m < models; ++m) {
+      builder_kernel::ChainWork chain = work.chain;
+      chain.phi += m * n;
+      chain.psi += m * n;
+      chain.omega += static_cast<std::ptrdiff_t>(m) * work.omegaStride;
+      chain.coordinates += m * topology.atoms.size();
+      kernel.buildChain(chain);
+    }
     return;
   }
   const int threads = ThreadsFor(options.threads, models);
