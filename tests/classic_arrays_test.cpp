@@ -58,7 +58,7 @@ TEST_F(ClassicArraysTest, FailuresInPepchainBatchsWords) {
   const std::vector<Case> cases = {
       {{0, 1e12}, {0, 0}, "model 1: residue 2 of 2, phi: Illegal function call"},
       {{0, 0}, {0, -1e39}, "model 1: residue 2 of 2, psi: Overflow"},
-      {{0, 0}, {NAN, 0}, "model 1: residue 1 of 2, psi: not a number"},
+      {{0, 0}, {NAN, 0}, "model 1: residue 1 of 2, psi: not a number: nan"},
       {std::vector<double>(8192), std::vector<double>(8192),
        "model 1: residue count: Overflow: at most 8191 residues"},
   };

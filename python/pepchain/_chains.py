@@ -268,6 +268,9 @@ def build(phi, psi, omega=None, sequence=None, chi=None, geometry=None, oxt=None
             sequence = _sequence_codes(sequence)
         coordinates, codes, strained = _pepchain.build_standard(
             phi, psi, omega, sequence, chi, geometry, oxt, int(threads))
+        if len(strained) > 3:
+            # One line for a large sample, not one for each model.
+            strained = [f"{len(strained)} strained proline rings, the first: {strained[0]}"]
         for message in strained:
             warnings.warn(message, UserWarning, stacklevel=2)
         made = Chains(coordinates, codes, "standard", geometry, oxt)

@@ -70,8 +70,11 @@ void RequireFinite(const TorsionTable& table, const char* name) {
     if (std::isfinite(values[i])) continue;
     const std::size_t model = i / table.residues;
     const std::size_t residue = i % table.residues;
+    const std::string fault = std::isnan(values[i]) ? "not a number: nan"
+                              : values[i] > 0       ? "not a finite number: inf"
+                                                    : "not a finite number: -inf";
     throw py::value_error(std::string(name) + ": model " + std::to_string(model + 1) +
-                          ", residue " + std::to_string(residue + 1) + ": not a finite number");
+                          ", residue " + std::to_string(residue + 1) + ": " + fault);
   }
 }
 

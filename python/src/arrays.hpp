@@ -38,7 +38,8 @@ py::array_t<double, py::array::c_style> ShapedArgument(py::handle value, const c
                                                        const std::vector<py::ssize_t>& shape);
 
 // Throws ValueError when `table` holds a value that is not finite:
-// "phi: model 1, residue 3: not a finite number".
+// "phi: model 1, residue 3: not a number: nan", as pepchain-batch says it of a
+// model's item.
 void RequireFinite(const TorsionTable& table, const char* name);
 
 // Throws ValueError unless `other` has the shape of `first`:

@@ -35,8 +35,7 @@ std::vector<const structure::ResidueType*> TypesOfCodes(const std::string& codes
   types.reserve(codes.size());
   for (const char code : codes) {
     const structure::ResidueType* type = structure::FindResidueType(std::string_view(&code, 1));
-    if (type == nullptr)
-      throw py::value_error("unknown residue code '" + std::string(1, code) + "'");
+    if (type == nullptr) throw py::value_error("unknown residue: " + std::string(1, code));
     types.push_back(type);
   }
   return types;

@@ -43,7 +43,7 @@ std::vector<const structure::ResidueType*> ResidueTypes(py::handle sequence, std
     const structure::ResidueType* type = structure::FindResidueType(codes[i]);
     if (type == nullptr) {
       throw py::value_error("sequence: residue " + std::to_string(i + 1) +
-                            ": unknown residue code '" + codes[i] + "'");
+                            ": unknown residue: " + codes[i]);
     }
     types.push_back(type);
   }
@@ -116,7 +116,7 @@ void BindStandard(py::module_& module) {
       "residue_code",
       [](const std::string& name) {
         const structure::ResidueType* type = structure::FindResidueType(name);
-        if (type == nullptr) throw py::value_error("unknown residue code '" + name + "'");
+        if (type == nullptr) throw py::value_error("unknown residue: " + name);
         return std::string(1, type->code);
       },
       py::arg("name"), "The one-letter code of a residue named by its one- or three-letter code.");

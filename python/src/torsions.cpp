@@ -19,7 +19,7 @@ void BindTorsions(py::module_& module) {
           const structure::ResidueType* type = structure::FindResidueType(sequence[i]);
           if (type == nullptr) {
             throw py::value_error("sequence: residue " + std::to_string(i + 1) +
-                                  ": unknown residue code '" + sequence[i] + "'");
+                                  ": unknown residue: " + sequence[i]);
           }
           types.push_back(type);
         }

@@ -84,9 +84,9 @@ def test_classic_takes_glycine_named_explicitly():
      "model 1: residue count: Overflow: at most 8191 residues"),
     ([0.0, 1e12], [0.0, 0.0], "model 1: residue 2 of 2, phi: Illegal function call"),
     ([0.0, 0.0], [0.0, 1e39], "model 1: residue 2 of 2, psi: Overflow"),
-    ([0.0, np.nan], [0.0, 0.0], "phi: model 1, residue 2: not a finite number"),
+    ([0.0, np.nan], [0.0, 0.0], "phi: model 1, residue 2: not a number: nan"),
     ([[0.0, 0.0], [0.0, np.inf]], [[0.0, 0.0], [0.0, 0.0]],
-     "phi: model 2, residue 2: not a finite number"),
+     "phi: model 2, residue 2: not a finite number: inf"),
 ])
 def test_classic_build_errors(phi, psi, message):
     with pytest.raises(ValueError) as raised:

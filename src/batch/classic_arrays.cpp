@@ -40,7 +40,7 @@ std::string ResidueText(std::size_t residue, std::size_t residues) {
 // The Real the program stores for a number it reads, or the message of the
 // reader for a number it cannot hold.
 ClassicFailure StoreTorsion(double degrees, Real& stored) {
-  if (std::isnan(degrees)) return "not a number";
+  if (std::isnan(degrees)) return "not a number: nan";
   if (std::fabs(degrees) > static_cast<double>(FLT_MAX)) return "Overflow";
   stored = static_cast<Real>(degrees);
   if (std::isinf(stored)) return "Overflow";  // rounds up beyond the largest Real
