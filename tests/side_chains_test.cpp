@@ -262,8 +262,8 @@ TEST(SideChainPlacement, EveryRowHasItsTemplateGeometry) {
 }
 
 // L amino acids: CA's neighbours N, C, CB turn the way of the L form, and
-// the branched CB atoms of ILE, THR and VAL carry their second branch where
-// their (2S,3S), (2S,3R) and IUPAC names put it.
+// the branched CB atoms of ILE, THR and VAL and the CG of LEU carry their
+// second branch where (2S,3S), (2S,3R) and IUPAC's pro-R CG1 and CD1 put it.
 TEST(SideChainPlacement, HandednessIsTheNaturalOne) {
   const Chain chain = BuildChain(kAllTypes, -120, 130);
   for (const Residue& residue : chain.topology.residues) {
@@ -275,16 +275,42 @@ TEST(SideChainPlacement, HandednessIsTheNaturalOne) {
   }
   const struct {
     std::string_view residue;
-    double offset;  // N-CA-CB-(second branch) minus chi1
-  } branches[] = {{"I", -120}, {"T", -120}, {"V", 120}};
+    std::array<int, 5> atoms;  // the chi's four atoms, then the second branch
+    double offset;             // the second branch's torsion minus the chi
+  } branches[] = {{"I", {0, 1, 4, 5, 6}, -120},
+                  {"T", {0, 1, 4, 5, 6}, -120},
+                  {"V", {0, 1, 4, 5, 6}, 120},
+                  {"L", {1, 4, 5, 6, 7}, 120}};
   for (const auto& branch : branches) {
     std::string sequence = "G";
     sequence.append(branch.residue).append("G");
     const Chain one = BuildChain(sequence, -60, -45);
     const Vec3* at = one.xyz.data() + one.topology.residues[1].firstAtom;
-    const double chi1 = TorsionDegrees(at[kAtomN], at[kAtomCA], at[4], at[5]);
-    const double second = TorsionDegrees(at[kAtomN], at[kAtomCA], at[4], at[6]);
-    EXPECT_LT(AngleDifference(second - chi1, branch.offset), 6) << branch.residue;
+    const auto& x = branch.atoms;
+    const double chi = TorsionDegrees(at[x[0]], at[x[1]], at[x[2]], at[x[3]]);
+    const double second = TorsionDegrees(at[x[0]], at[x[1]], at[x[2]], at[x[4]]);
+    EXPECT_LT(AngleDifference(second - chi, branch.offset), 6) << branch.residue;
+  }
+  // Chirality volumes of the branch points: ILE CB (CA, CG1, CG2) positive
+  // as (N, C, CB) of the S centre CA is; THR CB (OG1, CA, CG2) negative for
+  // 3R; VAL CB (CA, CG1, CG2) and LEU CG (CB, CD1, CD2) negative for pro-R.
+  const struct {
+    std::string_view residue;
+    std::array<int, 4> atoms;  // centre, then the three by priority
+    bool positive;
+  } centres[] = {{"I", {4, 1, 5, 6}, true},
+                 {"T", {4, 5, 1, 6}, false},
+                 {"V", {4, 1, 5, 6}, false},
+                 {"L", {5, 4, 6, 7}, false}};
+  for (const auto& centre : centres) {
+    std::string sequence = "G";
+    sequence.append(centre.residue).append("G");
+    const Chain one = BuildChain(sequence, -120, 130);
+    const Vec3* at = one.xyz.data() + one.topology.residues[1].firstAtom;
+    const auto& x = centre.atoms;
+    const Vec3 c = at[x[0]];
+    const double volume = Dot(Sub(at[x[1]], c), Cross(Sub(at[x[2]], c), Sub(at[x[3]], c)));
+    EXPECT_EQ(volume > 0, centre.positive) << centre.residue;
   }
 }
 

@@ -4,13 +4,17 @@
 // and O, the same bits from every kernel and for a chain alone or among
 // many, and the floating-point environment.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xmmintrin.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backbone/chain_builder.hpp"
@@ -288,8 +292,10 @@ TEST(StructureBuilder, ChainAmongManyHasItsBitsAlone) {
   struct Case {
     int residues, models, threads;
   };
-  // 5000 models of 18 residues (8.8 MB) are written past the caches.
-  for (const Case c : {Case{18, 37, 1}, Case{18, 5000, 3}, Case{1, 9, 1}, Case{70, 11, 2}}) {
+  // 5000 models of 18 residues (8.8 MB) are written past the caches; 3
+  // models are built one by one.
+  for (const Case c :
+       {Case{18, 37, 1}, Case{18, 5000, 3}, Case{1, 9, 1}, Case{70, 11, 2}, Case{300, 3, 2}}) {
     std::vector<const ResidueType*> sequence(c.residues, &Glycine());
     const Topology topology = MakeTopology(sequence, true);
     std::vector<Chain> chains;
@@ -316,6 +322,65 @@ TEST(StructureBuilder, ChainAmongManyHasItsBitsAlone) {
       }
     }
   }
+}
+
+// Many models of one 18-residue topology, and each one built alone.
+struct ModelSet {
+  Topology topology;
+  std::vector<double> phi, psi, omega;
+  std::vector<std::vector<Vec3>> alone;
+};
+
+ModelSet MakeModelSet(int models) {
+  ModelSet set;
+  set.topology = MakeTopology(std::vector<const ResidueType*>(18, &Glycine()), true);
+  for (int m = 0; m < models; ++m) {
+    const Chain chain = Random(18, 31 * m + 5);
+    for (const ResidueTorsions& t : chain.torsions) {
+      set.phi.push_back(t.phi);
+      set.psi.push_back(t.psi);
+      set.omega.push_back(t.omega);
+    }
+    set.alone.push_back(Build(set.topology, chain, GeometryPreset::kStandard));
+  }
+  return set;
+}
+
+bool BuiltAsAlone(const ModelSet& set, int threads) {
+  const std::size_t atoms = set.topology.atoms.size();
+  std::vector<Vec3> all(atoms * set.alone.size());
+  BuildBackbones(set.topology, {set.phi, set.psi, set.omega}, GeometryPreset::kStandard, all,
+                 threads);
+  for (std::size_t m = 0; m < set.alone.size(); ++m) {
+    if (std::memcmp(all.data() + m * atoms, set.alone[m].data(), atoms * sizeof(Vec3)) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Builds on several threads of the caller's at once (one holds the workers,
+// the others start their own), and in a child made by fork while the
+// parent's workers wait (the child has none of them).
+TEST(StructureBuilder, ConcurrentBuildsAndForkedChildrenGetTheirOwnWorkers) {
+  const ModelSet set = MakeModelSet(3000);
+  ASSERT_TRUE(BuiltAsAlone(set, 4));  // the workers exist from here on
+  std::atomic<int> good{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < 4; ++t) {
+    callers.emplace_back([&] {
+      for (int r = 0; r < 5; ++r) good += BuiltAsAlone(set, 3) ? 1 : 0;
+    });
+  }
+  for (std::thread& caller : callers) caller.join();
+  EXPECT_EQ(good, 20);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) _exit(BuiltAsAlone(set, 4) && BuiltAsAlone(set, 2) ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(StructureBuilder, AbsentOmegaIsTrans) {

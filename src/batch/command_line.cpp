@@ -28,9 +28,17 @@ constexpr std::string_view kUsage =
     "      --geometry=SET   bond lengths and angles: standard (Engh & Huber, the\n"
     "                       default) or classic (pepchain's)\n"
     "      --no-oxt         no OXT atom on the last residue\n"
+    "      --sequence=SEQ   the residues of each classic model (or table without a\n"
+    "                       residue column), one-letter codes, one per residue:\n"
+    "                       --sequence ACDEFGHIKLMNPQRSTVWY\n"
+    "      --check          print each model's clashes on standard error: heavy\n"
+    "                       atoms closer than 2.2 A that are neither bonded nor\n"
+    "                       bonded to a common atom, both atoms named\n"
+    "      --templates      print the side-chain templates (internal coordinates\n"
+    "                       of every residue type) as a table and exit\n"
     "      --classic        pepchain's own 66-column records (or its mmCIF for\n"
     "                       .cif), CR LF, one classic model a file; no tables, -o,\n"
-    "                       --geometry or --no-oxt\n"
+    "                       --geometry, --no-oxt, --sequence or --check\n"
     "      --lenient        with --classic, read a model's items exactly as pepchain\n"
     "                       does: a text that is no number is 0, a tab is part of\n"
     "                       an item, rows after the announced count are ignored\n"
@@ -124,6 +132,8 @@ BatchCommand ParseCommandLine(const std::vector<std::string>& arguments) {
   bool lenient = false;
   bool nullLines = false;
   bool sync = false;
+  std::optional<std::string> sequence;
+  bool check = false;
 
   bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -138,10 +148,12 @@ BatchCommand ParseCommandLine(const std::vector<std::string>& arguments) {
       const std::size_t equals = argument.find('=');
       const std::string name = argument.substr(0, equals);
       const bool hasValue = equals != std::string::npos;
-      if (name == "--directory" || name == "--output" || name == "--geometry") {
-        std::optional<std::string>& value = name == "--directory" ? directory
-                                            : name == "--output"  ? output
-                                                                  : geometry;
+      if (name == "--directory" || name == "--output" || name == "--geometry" ||
+          name == "--sequence") {
+        std::optional<std::string>& value = name == "--directory"  ? directory
+                                            : name == "--output"   ? output
+                                            : name == "--sequence" ? sequence
+                                                                   : geometry;
         if (hasValue) {
           value = argument.substr(equals + 1);
         } else if (i + 1 < arguments.size()) {
@@ -152,12 +164,17 @@ BatchCommand ParseCommandLine(const std::vector<std::string>& arguments) {
       } else if (name == "--classic" || name == "--no-oxt") {
         if (hasValue) return UsageError("option " + Quoted(name) + " doesn't allow an argument");
         (name == "--classic" ? classic : noOxt) = true;
-      } else if (name == "--lenient" || name == "--null" || name == "--sync") {
+      } else if (name == "--lenient" || name == "--null" || name == "--sync" || name == "--check") {
         if (hasValue) return UsageError("option " + Quoted(name) + " doesn't allow an argument");
-        (name == "--lenient" ? lenient : name == "--null" ? nullLines : sync) = true;
-      } else if (name == "--cif" || name == "--pdb" || name == "--help" || name == "--version") {
+        (name == "--lenient" ? lenient
+         : name == "--null"  ? nullLines
+         : name == "--sync"  ? sync
+                             : check) = true;
+      } else if (name == "--cif" || name == "--pdb" || name == "--help" || name == "--version" ||
+                 name == "--templates") {
         if (hasValue) return UsageError("option " + Quoted(name) + " doesn't allow an argument");
         if (name == "--help") return ActionOnly(BatchCommand::Action::kHelp);
+        if (name == "--templates") return ActionOnly(BatchCommand::Action::kTemplates);
         if (name == "--version") return ActionOnly(BatchCommand::Action::kVersion);
         forced = name == "--cif" ? CoordinateFormat::kMmCif : CoordinateFormat::kPdbRecords;
       } else {
@@ -200,12 +217,29 @@ BatchCommand ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   if (classic) {
     // The classic program writes one classic model a file, with its own geometry.
-    const char* other = output ? "-o" : noOxt ? "--no-oxt" : geometry ? "--geometry" : nullptr;
+    const char* other = output     ? "-o"
+                        : noOxt    ? "--no-oxt"
+                        : geometry ? "--geometry"
+                        : sequence ? "--sequence"
+                        : check    ? "--check"
+                                   : nullptr;
     if (other != nullptr) {
       return UsageError(std::string("'--classic' writes pepchain's files, without ") +
                         Quoted(other));
     }
   }
+  if (sequence) {
+    if (sequence->empty()) return UsageError("the sequence of '--sequence' is empty");
+    for (const char code : *sequence) {
+      const structure::ResidueType* type = structure::FindResidueType(std::string_view(&code, 1));
+      if (type == nullptr) {
+        return UsageError("invalid residue code " + Quoted(ShownText(std::string(1, code))) +
+                          " in '--sequence' (the one-letter codes of the twenty amino acids)");
+      }
+      command.sequence.push_back(type);
+    }
+  }
+  command.check = check;
   if (lenient && !classic) {
     // The standard files read every model strictly.
     return UsageError("'--lenient' reads models as pepchain does, for '--classic' only");

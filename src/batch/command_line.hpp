@@ -14,6 +14,7 @@
 
 #include "backbone/coordinate_writer.hpp"
 #include "structure/builder.hpp"
+#include "structure/residues.hpp"
 
 namespace pepchain::batch {
 
@@ -30,7 +31,7 @@ struct ModelJob {
 };
 
 struct BatchCommand {
-  enum class Action { kRun, kHelp, kVersion, kUsageError };
+  enum class Action { kRun, kHelp, kVersion, kTemplates, kUsageError };
   Action action = Action::kRun;
   std::string usageError;  // for kUsageError: "missing operand", "unrecognized option '--x'"
   std::vector<ModelJob> jobs;
@@ -50,6 +51,11 @@ struct BatchCommand {
   bool nullLines = false;
   // --sync: every output is on the disk before its result line is printed.
   bool sync = false;
+  // --sequence: the residues of every model that does not name its own
+  // (classic models, tables without a residue column); empty without it.
+  std::vector<const structure::ResidueType*> sequence;
+  // --check: each model's heavy-atom clashes on standard error.
+  bool check = false;
 };
 
 // Reads the arguments after the program name. --help and --version act where

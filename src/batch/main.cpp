@@ -16,6 +16,7 @@
 #include "batch/shown_text.hpp"
 #include "batch/standard_job.hpp"
 #include "platform/platform.hpp"
+#include "structure/residues.hpp"
 
 namespace {
 
@@ -107,6 +108,8 @@ int RunStandardFiles(const batch::BatchCommand& command, ResultLines& results) {
     reports.clear();
     for (std::size_t i = first; i < end; ++i) {
       reports.push_back(batch::RunStandardFile(files[i], command));
+      // A table with a residue column under --sequence stops the run.
+      if (reports.back().usageError) return UsageFailure(reports.back().messages.back());
     }
     if (command.sync) {
       std::vector<batch::OutputToCommit> group;
@@ -201,6 +204,9 @@ int main(int argc, char** argv) {
       return std::fflush(stdout) == 0 ? kAllWritten : kModelFailed;
     case batch::BatchCommand::Action::kVersion:
       std::fputs(batch::VersionText().data(), stdout);
+      return std::fflush(stdout) == 0 ? kAllWritten : kModelFailed;
+    case batch::BatchCommand::Action::kTemplates:
+      std::fputs(structure::TemplateTable().c_str(), stdout);
       return std::fflush(stdout) == 0 ? kAllWritten : kModelFailed;
     case batch::BatchCommand::Action::kUsageError:
       return UsageFailure(command.usageError);

@@ -11,6 +11,7 @@
 #include "batch/shown_text.hpp"
 #include "platform/platform.hpp"
 #include "structure/builder.hpp"
+#include "structure/clashes.hpp"
 #include "structure/decimal_text.hpp"
 #include "structure/file_error.hpp"
 #include "structure/mmcif_writer.hpp"
@@ -81,10 +82,7 @@ bool ReadInputs(std::span<const ModelJob> jobs, std::vector<ModelSet>& sets,
     const std::string name = NameOf(job.model, true);
     try {
       sets.push_back(structure::ReadModels(ReadWholeInput(job.model), name));
-      ModelSet& set = sets.back();
-      const Topology topology = structure::MakeTopology(set.sequence, false);
-      for (std::string& warning : structure::ProlineRingWarnings(topology, set.phi, set.Models()))
-        set.warnings.push_back(std::move(warning));
+      const ModelSet& set = sets.back();
       for (const std::string& warning : set.warnings)
         report.messages.push_back(name + ": " + warning);
     } catch (const OutputFailure& failure) {
@@ -115,9 +113,66 @@ std::optional<std::string> ResidueMismatch(std::span<const ModelJob> jobs,
   return std::nullopt;
 }
 
+// --sequence: the residues of every model file that names none. A table
+// with a residue column is a usage error; a model of another length fails.
+bool ApplySequence(std::span<const ModelJob> jobs,
+                   const std::vector<const structure::ResidueType*>& sequence,
+                   std::vector<ModelSet>& sets, StandardFileReport& report) {
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    const std::string name = NameOf(jobs[i].model, true);
+    if (sets[i].hasResidueColumn) {
+      report.messages.push_back(name + ": a table with a residue column takes no '--sequence'");
+      report.usageError = true;
+      return false;
+    }
+    if (sets[i].sequence.size() != sequence.size()) {
+      report.messages.push_back(name + ": '--sequence' has " + std::to_string(sequence.size()) +
+                                " residues and the model " +
+                                std::to_string(sets[i].sequence.size()));
+      return false;
+    }
+    sets[i].sequence = sequence;
+  }
+  return true;
+}
+
+// The name of model `m` of a file as the result lines give it.
+std::string ModelName(const ModelJob& job, const ModelSet& set, std::size_t m) {
+  std::string name = job.model;
+  if (set.hasModelColumn) name += ":" + set.names[m];
+  return name;
+}
+
+// Prolines whose phi strains their ring (with the residues that --sequence
+// gives): written, with a warning each, named as the result lines name the
+// model.
+void WarnOfProlineRings(std::span<const ModelJob> jobs, const std::vector<ModelSet>& sets,
+                        const Topology& topology, StandardFileReport& report) {
+  for (std::size_t s = 0; s < sets.size(); ++s) {
+    const ModelSet& set = sets[s];
+    const std::size_t residues = topology.residues.size();
+    for (std::size_t m = 0; m < static_cast<std::size_t>(set.Models()); ++m) {
+      const std::span<const double> phi = std::span(set.phi).subspan(m * residues, residues);
+      for (const std::string& warning : structure::ProlineRingWarnings(topology, phi, 1))
+        report.messages.push_back(ModelName(jobs[s], set, m) + ": " + warning);
+    }
+  }
+}
+
+// --check: the number of clashes of one model, then each clash.
+void ReportClashes(const std::string& model, const Topology& topology,
+                   std::span<const Vec3> coordinates, StandardFileReport& report) {
+  const std::vector<structure::Clash> clashes = structure::FindClashes(topology, coordinates);
+  report.messages.push_back(model + ": " + std::to_string(clashes.size()) +
+                            (clashes.size() == 1 ? " clash" : " clashes") + " below 2.2 A");
+  for (const structure::Clash& clash : clashes)
+    report.messages.push_back(model + ": " + structure::DescribeClash(topology, clash));
+}
+
 void WriteFile(std::span<const ModelJob> jobs, const std::vector<ModelSet>& sets,
                const BatchCommand& command, StandardFileReport& report) {
   const Topology topology = structure::MakeTopology(sets[0].sequence, command.oxt);
+  WarnOfProlineRings(jobs, sets, topology, report);
   const std::size_t atoms = topology.atoms.size();
   const std::size_t residues = topology.residues.size();
   std::size_t models = 0;
@@ -165,8 +220,8 @@ void WriteFile(std::span<const ModelJob> jobs, const std::vector<ModelSet>& sets
       for (std::size_t m = 0; m < count; ++m) {
         const std::span<const Vec3> model = std::span(coordinates).subspan(m * atoms, atoms);
         writer.AppendModel(bytes, model, spill);
-        std::string name = jobs[s].model;
-        if (set.hasModelColumn) name += ":" + set.names[first + m];
+        std::string name = ModelName(jobs[s], set, first + m);
+        if (command.check) ReportClashes(name, topology, model, report);
         results.push_back({std::move(name), DistanceText(topology, model)});
         if (spill && bytes.size() >= kWriteBlock) spill(bytes);
       }
@@ -188,6 +243,9 @@ StandardFileReport RunStandardFile(std::span<const ModelJob> jobs, const BatchCo
   try {
     std::vector<ModelSet> sets;
     if (!ReadInputs(jobs, sets, report)) return report;
+    if (!command.sequence.empty() && !ApplySequence(jobs, command.sequence, sets, report)) {
+      return report;
+    }
     if (const std::optional<std::string> mismatch = ResidueMismatch(jobs, sets)) {
       report.messages.push_back(*mismatch);
       return report;

@@ -26,6 +26,9 @@ struct StandardFileReport {
   // The lines on standard error, without "pepchain-batch: " and line end.
   std::vector<std::string> messages;
   bool written = false;
+  // The last message is a usage error (a table with a residue column under
+  // --sequence): the run stops with the usage.
+  bool usageError = false;
   // With --sync: the file that CommitOutputs finishes.
   std::optional<PendingOutput> pending;
 };

@@ -11,14 +11,13 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/processors.hpp"
 #include "structure/builder_dispatch.hpp"
 #include "structure/builder_kernel.hpp"
 #include "structure/geometry.hpp"
+#include "structure/worker_pool.hpp"
 
 namespace pepchain::structure {
 namespace {
@@ -84,13 +83,17 @@ builder_kernel::ChainWork ChainOf(const Topology& topology, GeometryPreset prese
   return work;
 }
 
-// Below this many models a thread costs more than it saves (starting one
-// takes some tens of microseconds; a model of 18 residues under one).
-constexpr std::size_t kModelsPerThread = 1024;
+// Below this many models a thread costs more than it saves (waking one
+// takes some microseconds, starting one the first time up to a few hundred;
+// a model of 18 residues under one).
+constexpr std::size_t kModelsPerThread = 256;
 // Outputs beyond this go to memory without passing the caches: their
 // stores would only evict the inputs, and the threads share the memory's
 // bandwidth better without reading each line before writing it.
 constexpr std::size_t kStreamedBytes = std::size_t{8} << 20;
+// Fewer models than this are built one chain at a time (the widest kernel
+// builds 8 chains side by side).
+constexpr std::size_t kFewModels = 8;
 // The smallest share a thread takes at a time (a multiple of every lane count).
 constexpr std::size_t kChunkModels = 64;
 
@@ -132,15 +135,24 @@ void BuildBackbones(const Topology& topology, const TorsionArrays& torsions, Geo
   work.omegaStride = trans ? 0 : static_cast<std::ptrdiff_t>(n);
   work.atomStride = static_cast<std::ptrdiff_t>(topology.atoms.size());
   work.streamStores = coordinates.size_bytes() > kStreamedBytes;
-  if (models == 1) {
+  if (models < kFewModels) {
+    // Too few to fill the lanes of a set: one chain at a time, residues
+    // across the lanes (the same bits).
     FloatingPointEnvironment environment;
-    kernel.buildChain(work.chain);
+    for (std::size_t m = 0; m < models; ++m) {
+      builder_kernel::ChainWork chain = work.chain;
+      chain.phi += m * n;
+      chain.psi += m * n;
+      chain.omega += static_cast<std::ptrdiff_t>(m) * work.omegaStride;
+      chain.coordinates += m * topology.atoms.size();
+      kernel.buildChain(chain);
+    }
     return;
   }
   const int threads = ThreadsFor(options.threads, models);
   // The models go out in chunks, taken in turn by whichever thread is free,
   // so that the calling thread starts at once and a worker that starts late
-  // (starting one takes up to a few hundred microseconds) takes less. Each
+  // (waking one takes some microseconds) takes less. Each
   // model's bits are its own whichever thread builds it.
   const std::size_t chunk =
       std::max<std::size_t>(kChunkModels, models / (16 * static_cast<std::size_t>(threads)));
@@ -154,14 +166,7 @@ void BuildBackbones(const Topology& topology, const TorsionArrays& torsions, Geo
       kernel.buildChains(work, static_cast<int>(first), static_cast<int>(count));
     }
   };
-  std::vector<std::thread> workers;
-  try {
-    for (int t = 1; t < threads; ++t) workers.emplace_back(run);
-  } catch (const std::system_error&) {
-    // No more threads: those started and the calling thread share the work.
-  }
-  run();
-  for (std::thread& worker : workers) worker.join();
+  RunOnWorkers(threads - 1, run);
 }
 
 void BuildBackbones(const Topology& topology, const TorsionArrays& torsions, GeometryPreset preset,

@@ -21,7 +21,9 @@
 // 360 minus their sum: 122.7 (general), 122.7 (proline, tabulated 121.1: the
 // three published angles of proline do not sum to 360) and 123.2 (glycine).
 // The proline row's C-N and C-N-CA are those of the X-Pro bond, the bond into
-// the proline's own N, and so is where this table uses them.
+// the proline's own N, and so is where this table uses them. Every X-Pro bond
+// takes the trans C-N-CA, a cis one (omega 0) too: the geometry does not
+// follow the torsions.
 //
 // The carboxyl terminus has no row of its own in that table; its C-OXT and
 // CA-C-OXT are those of a carboxylate in the same parameter set (the

@@ -188,6 +188,7 @@ class TableReader {
       columns_.push_back({*column, i});
       if (*column >= Column::kChi1) hasChi_ = true;
       if (*column == Column::kModel) set_.hasModelColumn = true;
+      if (*column == Column::kResidue) set_.hasResidueColumn = true;
     }
   }
 

@@ -50,6 +50,8 @@ struct ModelSet {
   // Messages that do not stop the reading: "first marker: WRONG FILE".
   std::vector<std::string> warnings;
   bool hasModelColumn = false;
+  // A table that names its residues (a residue column).
+  bool hasResidueColumn = false;
 
   int Models() const { return static_cast<int>(names.size()); }
   int Residues() const { return static_cast<int>(sequence.size()); }

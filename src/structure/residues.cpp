@@ -31,8 +31,9 @@
 //   charged), as the _chem_comp rows of a PDBx file give them.
 // - L amino acids: CB lies on the side of N-C-CA that makes the torsion
 //   N-C-CA-CB positive; ILE (2S,3S) has CG2 at chi1 - 120 from CG1, THR
-//   (2S,3R) CG2 at chi1 - 120 from OG1, VAL CG2 at chi1 + 120 (the IUPAC
-//   names of its two methyls), LEU CD2 at chi2 - 120.
+//   (2S,3R) CG2 at chi1 - 120 from OG1; of the two methyls of VAL and LEU,
+//   IUPAC names the pro-R one CG1 and CD1, which puts CG2 at chi1 + 120 and
+//   CD2 at chi2 + 120.
 #include "structure/residues.hpp"
 
 #include <algorithm>
@@ -144,7 +145,7 @@ constexpr SideChainAtom kLeu[] = {
     Cb(1.530, kCCaCb, kNCaCb),
     Chi("CG", kC, {N, CA, 4}, 1.521, 116.3, 0),
     Chi("CD1", kC, {CA, 4, 5}, 1.514, 110.7, 1),
-    Fork("CD2", kC, {6, 4, 5}, 1.514, 110.7, 110.8, -1),
+    Fork("CD2", kC, {6, 4, 5}, 1.514, 110.7, 110.8, +1),
 };
 constexpr SideChainAtom kLys[] = {
     Cb(1.530, kCCaCb, kNCaCb),

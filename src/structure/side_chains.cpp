@@ -103,7 +103,7 @@ CosSin ForkTorsion(const Vec3& a, const Vec3& b, const Vec3& c, CosSin angle, Co
 struct RowTrig {
   CosSin angle;
   CosSin second;   // forks only
-  CosSin torsion;  // fixed torsions only
+  CosSin torsion;  // fixed torsions, and chi rows at the residue's default chi
 };
 
 const std::vector<RowTrig>& TrigOf(const ResidueType& type) {
@@ -112,11 +112,13 @@ const std::vector<RowTrig>& TrigOf(const ResidueType& type) {
     for (const ResidueType& t : StandardResidueTypes()) {
       std::vector<RowTrig> rows;
       for (const SideChainAtom& atom : t.sideChain) {
-        rows.push_back({CosSinDegrees(atom.bondAngleDegrees),
-                        std::isnan(atom.secondAngleDegrees)
-                            ? CosSin{0, 0}
-                            : CosSinDegrees(atom.secondAngleDegrees),
-                        CosSinDegrees(atom.torsionDegrees)});
+        rows.push_back(
+            {CosSinDegrees(atom.bondAngleDegrees),
+             std::isnan(atom.secondAngleDegrees) ? CosSin{0, 0}
+                                                 : CosSinDegrees(atom.secondAngleDegrees),
+             CosSinDegrees(atom.chi < 0 ? atom.torsionDegrees
+                                        : t.defaultChi[static_cast<std::size_t>(atom.chi)] +
+                                              atom.torsionDegrees)});
       }
       all.push_back(std::move(rows));
     }
@@ -156,12 +158,10 @@ void PlaceSideChains(const Topology& topology, std::span<const double> chi, int 
         CosSin torsion;
         if (!std::isnan(row.secondAngleDegrees)) {
           torsion = ForkTorsion(a, b, c, trig[i].angle, trig[i].second, row.torsionDegrees);
-        } else if (row.chi < 0) {
+        } else if (row.chi < 0 || residueChi == nullptr || std::isnan(residueChi[row.chi])) {
           torsion = trig[i].torsion;
         } else {
-          double value = residueChi ? residueChi[row.chi] : NAN;
-          if (std::isnan(value)) value = type.defaultChi[static_cast<std::size_t>(row.chi)];
-          torsion = CosSinDegrees(value + row.torsionDegrees);
+          torsion = CosSinDegrees(residueChi[row.chi] + row.torsionDegrees);
         }
         at[4 + i] = PlaceAtom(a, b, c, row.bondLength, trig[i].angle, torsion);
       }

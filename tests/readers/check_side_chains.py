@@ -15,7 +15,11 @@ polyproline II helix, and:
 - PeptideBuilder builds the same 20 types; its phi, psi, omega and chi,
   measured, go to pepchain-batch, and after superposing N, CA and C residue
   by residue the side chains have the same atom names and an RMSD of at
-  most 0.35 A;
+  most 0.35 A. One atom is left out, for a reason (EXPLAINED): PeptideBuilder
+  puts LEU CD2 at chi2 - 108 degrees, which makes CD1 the pro-S methyl;
+  IUPAC names the pro-R methyl CD1 (as it names VAL's CG1), so pepchain's
+  CD2 is at chi2 + 120, where PeptideBuilder has the hydrogen HG. That CD2
+  is checked against the IUPAC position instead;
 - --check finds no clash in the default strand and polyproline II, and in
   the helix names the proline's CD and the carbonyl O four residues before;
 - mkdssp puts the helix in H, Biopython's parsers warn about nothing, and
@@ -37,6 +41,11 @@ import warnings
 SEQUENCE = "ACDEFGHIKLMNPQRSTVWY"
 CONFORMATIONS = {"helix": (-57, -47), "strand": (-120, 130), "ppii": (-75, 145)}
 TIMEOUT = 300
+# Atoms that PeptideBuilder places differently on purpose (see above): left
+# out of the RMSD, and checked at their IUPAC torsion (the chi's atoms, then
+# the atom and its torsion minus the chi).
+WORST_RMSD = {}
+EXPLAINED = {"LEU": (("CA", "CB", "CG", "CD1"), "CD2", 120)}
 RING_ATOMS = {
     "PHE": ["CG", "CD1", "CD2", "CE1", "CE2", "CZ"],
     "TYR": ["CG", "CD1", "CD2", "CE1", "CE2", "CZ"],
@@ -258,6 +267,13 @@ def check_against_peptidebuilder(runner, chis):
                 continue
             if not names:
                 continue
+            if residue.name in EXPLAINED:
+                chi_names, atom, offset = EXPLAINED[residue.name]
+                chi = torsion(*[position(residue, a) for a in chi_names])
+                placed = torsion(*[position(residue, a) for a in chi_names[:3]], position(residue, atom))
+                if angle_difference(placed - chi, offset) > 6:
+                    failures.append(f"{label}: {atom} at {placed - chi:.1f} from the chi, not {offset}")
+                names.remove(atom)
             # Superpose our N, CA, C on theirs (Kabsch), then compare the side chain.
             mine = numpy.array([position(residue, a) for a in ("N", "CA", "C")])
             target = numpy.array([at[a] for a in ("N", "CA", "C")])
@@ -269,6 +285,7 @@ def check_against_peptidebuilder(runner, chis):
             moved = (side - mc) @ rotation + tc
             reference = numpy.array([at[a] for a in names])
             rmsd = math.sqrt(((moved - reference) ** 2).sum(axis=1).mean())
+            WORST_RMSD[residue.name] = max(WORST_RMSD.get(residue.name, 0), rmsd)
             if rmsd > 0.35:
                 failures.append(f"{label}: side chain RMSD {rmsd:.3f} A from PeptideBuilder's")
     return failures
@@ -390,6 +407,11 @@ def main():
         failures += check_against_peptidebuilder(runner, chis)
     for failure in failures:
         print("FAIL:", failure)
+    if not failures:
+        print(f"side chains taken by OpenMM, PDBFixer, gemmi, mkdssp, Biopython, cif-validate "
+              f"and gemmi validate; PeptideBuilder's 20 types matched in {len(CONFORMATIONS)} "
+              f"conformations; largest side-chain RMSD per residue: "
+              + " ".join(f"{k} {v:.2f}" for k, v in sorted(WORST_RMSD.items())))
     return 1 if failures else 0
 
 

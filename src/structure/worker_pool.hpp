@@ -1,0 +1,19 @@
+// The builder's worker threads, kept between builds: starting a thread costs
+// up to a few hundred microseconds on some machines, as much as building a
+// thousand short chains, so the threads a build starts wait for the next one.
+#pragma once
+
+#include <functional>
+
+namespace pepchain::structure {
+
+// Runs `job` on the calling thread and on `helpers` worker threads at once,
+// and returns when every one of them has returned from it. The job is the
+// same function on every thread (it takes its share of the work itself, for
+// example from an atomic counter). When another build holds the workers, or
+// threads cannot be started, the job runs on fewer threads (at least the
+// calling one); the job must not depend on how many run it.
+//   RunOnWorkers(3, job) -> job() on 4 threads, then return.
+void RunOnWorkers(int helpers, const std::function<void()>& job);
+
+}  // namespace pepchain::structure
