@@ -12,7 +12,7 @@ model files on one core, the median of REPEATS runs (default 3):
 The first two run on a memory file system (/dev/shm, when there is one) and
 on the disk (DISK_DIR, by default a directory beside PEPCHAIN_BATCH, which
 lies in the build tree; not /tmp, which may be a memory file system too); the
-last two on the disk only, in the same run. Every output is checked against
+last two on the disk only. All of them take turns within each repetition. Every output is checked against
 the first call's, so each way did the same work. Prints figures only and
 never fails on them (exit status 0 unless a run itself failed).
 
@@ -76,38 +76,55 @@ def write_and_fsync(directory, files):
     return time.perf_counter() - start
 
 
-def measure(binary, count, repeats, parent, ways):
-    with tempfile.TemporaryDirectory(dir=parent, prefix="batch-rate-") as workdir:
-        names = [f"m{k:04d}.mod" for k in range(count)]
-        for k, name in enumerate(names):
-            with open(os.path.join(workdir, name), "w", newline="") as f:
-                f.write(model(k))
-        listing = ("\n".join(names) + "\n").encode()
+def prepare(workdir, count):
+    names = [f"m{k:04d}.mod" for k in range(count)]
+    for k, name in enumerate(names):
+        with open(os.path.join(workdir, name), "w", newline="") as f:
+            f.write(model(k))
+    return names
 
-        times = {way: [] for way in ways}
+
+def run_way(binary, way, workdir, names, reference):
+    out = os.path.join(workdir, "out")
+    shutil.rmtree(out, ignore_errors=True)
+    os.mkdir(out)
+    if way == "one call":
+        elapsed = timed(pinned([binary, "-d", "out"] + names), workdir)
+    elif way == "one call, sync":
+        elapsed = timed(pinned([binary, "--sync", "-d", "out"] + names), workdir)
+    elif way == "one per model":
+        listing = ("\n".join(names) + "\n").encode()
+        elapsed = timed(pinned(["xargs", "-n1", binary, "-d", "out"]), workdir, listing)
+    else:  # write+fsync, with the files the first call wrote
+        elapsed = write_and_fsync(out, reference)
+    written = outputs(out)
+    if len(written) != len(names):
+        raise SystemExit(f"{way}: {len(written)} of {len(names)} outputs written")
+    if reference is not None and written != reference:
+        raise SystemExit(f"{way}: the outputs differ from the first run's")
+    return elapsed, written
+
+
+def measure(binary, count, repeats, places):
+    """places: [(title, parent directory, ways)]. The places and ways take
+    turns within each repetition, so that a change of the machine's load
+    falls on all of them alike."""
+    dirs = [tempfile.TemporaryDirectory(dir=parent, prefix="batch-rate-") for _, parent, _ in places]
+    try:
+        names = [prepare(d.name, count) for d in dirs]
+        times = [{way: [] for way in ways} for _, _, ways in places]
         reference = None
         for _ in range(repeats):
-            for way in ways:
-                out = os.path.join(workdir, "out")
-                shutil.rmtree(out, ignore_errors=True)
-                os.mkdir(out)
-                if way == "one call":
-                    elapsed = timed(pinned([binary, "-d", "out"] + names), workdir)
-                elif way == "one call, sync":
-                    elapsed = timed(pinned([binary, "--sync", "-d", "out"] + names), workdir)
-                elif way == "one per model":
-                    elapsed = timed(pinned(["xargs", "-n1", binary, "-d", "out"]), workdir, listing)
-                else:  # write+fsync, with the files the first call wrote
-                    elapsed = write_and_fsync(out, reference)
-                written = outputs(out)
-                if len(written) != count:
-                    raise SystemExit(f"{way}: {len(written)} of {count} outputs written")
-                if reference is None:
-                    reference = written
-                elif written != reference:
-                    raise SystemExit(f"{way}: the outputs differ from the first run's")
-                times[way].append(elapsed)
-    return {way: statistics.median(values) for way, values in times.items()}
+            for p, (_, _, ways) in enumerate(places):
+                for way in ways:
+                    elapsed, written = run_way(binary, way, dirs[p].name, names[p], reference)
+                    if reference is None:
+                        reference = written
+                    times[p][way].append(elapsed)
+        return [{way: statistics.median(v) for way, v in t.items()} for t in times]
+    finally:
+        for d in dirs:
+            d.cleanup()
 
 
 def show(count, seconds):
@@ -123,23 +140,23 @@ def main():
     disk = sys.argv[4] if len(sys.argv) > 4 else os.path.dirname(binary)
 
     print(f"pepchain-batch, {count} models of 18 residues, one core, median of {repeats}:")
-    memory = None
+    places = []
     if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK):
-        memory = measure(binary, count, repeats, "/dev/shm", ["one call", "one per model"])
-        print("  in the memory file system (/dev/shm):")
-        for way, seconds in memory.items():
-            print(f"    {way:15s} {show(count, seconds)}")
+        places.append(("the memory file system (/dev/shm)", "/dev/shm", ["one call", "one per model"]))
     fs_type = subprocess.run(["stat", "-f", "-c", "%T", disk], capture_output=True, text=True)
-    on_disk = measure(binary, count, repeats, disk,
-                      ["one call", "one per model", "one call, sync", "write+fsync"])
-    print(f"  on the disk ({disk}, {fs_type.stdout.strip() or 'unknown'}):")
-    for way, seconds in on_disk.items():
-        print(f"    {way:15s} {show(count, seconds)}")
+    places.append((f"the disk ({disk}, {fs_type.stdout.strip() or 'unknown'})", disk,
+                   ["one call", "one per model", "one call, sync", "write+fsync"]))
+    results = measure(binary, count, repeats, places)
+    for (title, _, _), result in zip(places, results):
+        print(f"  in {title}:")
+        for way, seconds in result.items():
+            print(f"    {way:15s} {show(count, seconds)}")
+    on_disk = results[-1]
     print(f"    one call is {on_disk['one per model'] / on_disk['one call']:.1f} times the rate of "
           f"one process per model (target: at least 10)")
-    if memory is not None:
-        print(f"    one call on the disk is {memory['one call'] / on_disk['one call']:.2f} of its rate "
-              f"in /dev/shm (target: at least 0.5)")
+    if len(results) > 1:
+        print(f"    one call on the disk is {results[0]['one call'] / on_disk['one call']:.2f} of its "
+              f"rate in /dev/shm (target: at least 0.5)")
     print(f"    --sync is {on_disk['write+fsync'] / on_disk['one call, sync']:.1f} times the rate of "
           f"writing and fsyncing the files one by one (target: at least 2)")
 

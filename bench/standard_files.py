@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Whole runs of pepchain-batch's standard files, on one core (taskset -c 0).
+"""Whole runs of pepchain-batch's standard files, on one core (the first the
+process may run on, as taskset -c would pin it).
 
 1. An 8191-residue chain with random torsions (a table), built and written as
    mmCIF to a file in /dev/shm: the median wall time of RUNS runs (default
@@ -16,6 +17,7 @@ Usage: standard_files.py PEPCHAIN_BATCH [MODELS] [RUNS]
 """
 import os
 import random
+import resource
 import shutil
 import statistics
 import subprocess
@@ -25,14 +27,22 @@ import time
 
 
 def pinned(argv):
-    return (["taskset", "-c", "0"] if shutil.which("taskset") else []) + argv
+    # One core: this process is pinned to the first processor it may run on
+    # (main), and its children inherit that.
+    return argv
+
+
+CPU_TIMES = []  # the processor time of each timed run, user and system
 
 
 def timed(argv, workdir):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     done = subprocess.run(pinned(argv), cwd=workdir, stdout=subprocess.DEVNULL,
                           stderr=subprocess.PIPE)
     elapsed = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    CPU_TIMES.append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
     if done.returncode != 0:
         sys.stderr.write(done.stderr.decode(errors="replace"))
         raise SystemExit(f"run failed with status {done.returncode}: {' '.join(argv[:6])} ...")
@@ -56,6 +66,7 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     binary = os.path.abspath(sys.argv[1])
+    os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 20
     parent = "/dev/shm" if os.path.isdir("/dev/shm") else None
@@ -65,12 +76,15 @@ def main():
             f.write("phi\tpsi\n" + "".join(f"{phi}\t{psi}\n" for phi, psi in long_rows))
         with open(os.path.join(workdir, "long.mod"), "w") as f:
             f.write(classic_model(long_rows))
-        standard = [timed([binary, "long.tsv", "long.cif"], workdir) for _ in range(runs)]
-        classic = [timed([binary, "--classic", "long.mod", "long.cif"], workdir)
-                   for _ in range(runs)]
-        print(f"8191 random residues to .cif, median of {runs} on one core: "
-              f"standard {statistics.median(standard) * 1e3:.1f} ms, "
-              f"classic {statistics.median(classic) * 1e3:.1f} ms")
+        figures = {}
+        for label, argv in (("standard", [binary, "long.tsv", "long.cif"]),
+                            ("classic", [binary, "--classic", "long.mod", "long.cif"])):
+            del CPU_TIMES[:]
+            wall = [timed(argv, workdir) for _ in range(runs)]
+            figures[label] = (statistics.median(wall), statistics.median(CPU_TIMES))
+        print(f"8191 random residues to .cif, median of {runs} on one core (wall / processor time): " +
+              ", ".join(f"{label} {wall * 1e3:.1f} / {cpu * 1e3:.1f} ms"
+                        for label, (wall, cpu) in figures.items()))
 
         names = []
         table = ["model\tphi\tpsi"]

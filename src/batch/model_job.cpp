@@ -33,7 +33,6 @@ constexpr long kStandardOutput = 1;
 namespace errors = textio::errors;
 namespace lines = textio::lines;
 
-
 std::string NameOf(const std::string& operand, bool input) {
   if (operand != "-") return ShownText(operand);
   return input ? "standard input" : "standard output";

@@ -170,11 +170,27 @@ void CommitOutputs(std::span<OutputToCommit> group) {
     output.messages->push_back(output.shownOutput + ": " + why);
     *output.written = false;
   };
-  // The data of every file on its way to the disk at once, then each waited for.
+  // The data of every file on its way to the disk at once; then each file
+  // system that holds some of them put on the disk once. A file whose file
+  // system could not be synced so (or reported a failure, perhaps of another
+  // file) is synced on its own, which tells its own outcome.
   for (OutputToCommit* output : pending) Files().StartWritingToDisk((**output->pending).handle);
-  for (OutputToCommit* output : pending) {
+  std::vector<unsigned long long> syncedDevices;
+  std::vector<bool> onDisk(pending.size(), false);
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    const PendingOutput& file = **pending[i]->pending;
+    const unsigned long long device = file.place.directoryDevice;
+    bool tried = false;
+    for (std::size_t j = 0; j < i && !tried; ++j) {
+      tried = (**pending[j]->pending).place.directoryDevice == device;
+    }
+    if (!tried && Files().SyncFileSystemOf(file.handle) == 0) syncedDevices.push_back(device);
+    for (const unsigned long long synced : syncedDevices) onDisk[i] = onDisk[i] || synced == device;
+  }
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    OutputToCommit* output = pending[i];
     PendingOutput& file = **output->pending;
-    const int synced = Files().SyncFile(file.handle);
+    const int synced = onDisk[i] ? 0 : Files().SyncFile(file.handle);
     const int closed = Files().Close(file.handle);
     file.handle = -1;
     if (synced != 0 || closed != 0) {

@@ -89,6 +89,7 @@ class WriteErrorRecorder final : public platform::FileSystem {
     return host_.SetReplacementAttributes(place, handle);
   }
   void StartWritingToDisk(long handle) override { host_.StartWritingToDisk(handle); }
+  int SyncFileSystemOf(long handle) override { return host_.SyncFileSystemOf(handle); }
   int RenameOverPlace(const platform::OutputPlace& place,
                       const std::string& temporaryName) override {
     return host_.RenameOverPlace(place, temporaryName);

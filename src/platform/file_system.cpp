@@ -74,6 +74,10 @@ int FileSystem::SetReplacementAttributes(const OutputPlace& /*place*/, long /*ha
 
 void FileSystem::StartWritingToDisk(long /*handle*/) {}
 
+int FileSystem::SyncFileSystemOf(long /*handle*/) {
+  return ENOSYS;
+}
+
 int FileSystem::RenameOverPlace(const OutputPlace& /*place*/,
                                 const std::string& /*temporaryName*/) {
   return ENOSYS;

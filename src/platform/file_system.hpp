@@ -140,6 +140,10 @@ class FileSystem {
   virtual int SetReplacementAttributes(const OutputPlace& place, long handle);
   // Begins writing an open file's data to the disk without waiting for it.
   virtual void StartWritingToDisk(long handle);
+  // Puts everything of the file system that holds the open file on the disk
+  // (data and metadata of every file on it), waiting until it is there.
+  // Returns 0 or the host's code (ENOSYS where the host cannot).
+  virtual int SyncFileSystemOf(long handle);
   // Renames the temporary file over the place's name in one step.
   virtual int RenameOverPlace(const OutputPlace& place, const std::string& temporaryName);
   // Removes the temporary file.

@@ -542,6 +542,12 @@ class PosixFileSystem final : public FileSystem {
     ::sync_file_range(static_cast<int>(handle), 0, 0, SYNC_FILE_RANGE_WRITE);
   }
 
+  int SyncFileSystemOf(long handle) override {
+    // This host waits for the writes to end (and, from Linux 5.8, reports
+    // a failed write-back).
+    return ::syncfs(static_cast<int>(handle)) == 0 ? 0 : errno;
+  }
+
   int RenameOverPlace(const OutputPlace& place, const std::string& temporaryName) override {
     const int directory = static_cast<int>(place.directory);
     const HeldSignals held;

@@ -287,6 +287,9 @@ std::string MmCifText(const Topology& topology, std::span<const Vec3> coordinate
                       ProgramInfo program) {
   MmCifWriter writer(topology, program);
   std::string out;
+  // About 80 bytes a row, and the categories before them.
+  out.reserve(static_cast<std::size_t>(models) * topology.atoms.size() * 82 +
+              topology.residues.size() * 48 + 4096);
   writer.Begin(out);
   const std::size_t atoms = topology.atoms.size();
   for (int m = 0; m < models; ++m)

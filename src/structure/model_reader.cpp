@@ -49,7 +49,7 @@ struct Number {
 Number ParseNumber(std::string_view item) {
   Number number;
   if (item.empty()) {
-    number.fault = "empty, where a number belongs";
+    number.fault = "empty item";
     return number;
   }
   std::string_view digits = item;
@@ -379,8 +379,8 @@ class ClassicReader {
       set_.psi.push_back(TorsionItem(Residue("psi")));
     }
     if (const std::optional<std::string_view> extra = items_.Next()) {
-      Fail("more rows than the residue count (" + std::to_string(count_) +
-           ") announces: the next item is " + (extra->empty() ? "empty" : Shown(*extra)));
+      Fail("after residue " + std::to_string(count_) + " of " + std::to_string(count_) +
+           ": more rows than announced: " + (extra->empty() ? "an empty item" : Shown(*extra)));
     }
     return std::move(set_);
   }
@@ -397,7 +397,8 @@ class ClassicReader {
 
   std::string_view Item(const std::string& what) {
     const std::optional<std::string_view> item = items_.Next();
-    if (!item) Fail(what + ": missing, the file ends before it");
+    // The words of the classic reading's report, so both modes say it alike.
+    if (!item) Fail(what + ": Input past end of file");
     shown_ = Shown(*item);
     return *item;
   }
