@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "backbone/driver.hpp"
 #include "platform/platform.hpp"
 #include "support/fake_file_system.hpp"
 #include "support/fake_terminal.hpp"
@@ -41,8 +42,7 @@ class EndingsTest : public ::testing::Test {
  protected:
   void Use(FakeTerminal& terminal) {
     platform::Install(&terminal, &files);
-    Console().Reset();
-    AbandonStatement();
+    ResetRun();
   }
   FakeFileSystem files;
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "backbone/driver.hpp"
 #include "platform/platform.hpp"
 #include "support/fake_screen.hpp"
 #include "support/fake_terminal.hpp"
@@ -54,8 +55,7 @@ class LineEditorTest : public ::testing::Test {
  protected:
   void Use(FakeTerminal& terminal) {
     platform::Install(&terminal, nullptr);
-    Console().Reset();
-    AbandonStatement();
+    ResetRun();
     terminal_ = &terminal;
   }
   // The prompt on the console, then an editor from where it ended.

@@ -107,10 +107,7 @@ class WholeRunTest : public ::testing::Test {
     if (onConsole) fake.Type("q");  // the exit key
     ShieldedTerminal terminal(fake);
     platform::Install(&terminal, &platform::HostFileSystem());
-    textio::Console().Reset();
-    textio::AbandonStatement();
-    textio::SetStatementLine(0);
-    Program() = ProgramData{};
+    ResetRun();
     Outcome outcome;
     FailAllocations(failAt, andAllAfter);
     try {

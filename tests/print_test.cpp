@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "backbone/driver.hpp"
 #include "platform/platform.hpp"
 #include "support/fake_terminal.hpp"
 #include "textio/console.hpp"
@@ -19,8 +20,7 @@ class PrintTest : public ::testing::Test {
  protected:
   void Use(FakeTerminal& terminal) {
     platform::Install(&terminal, nullptr);
-    Console().Reset();
-    AbandonStatement();
+    ResetRun();
   }
   static void Text(const std::string& s, Separator sep = Separator::kNothing) {
     PrintItem(PrintValue::Text(s), sep);

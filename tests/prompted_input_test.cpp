@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "backbone/driver.hpp"
 #include "platform/platform.hpp"
 #include "support/fake_screen.hpp"
 #include "support/fake_terminal.hpp"
@@ -28,8 +29,7 @@ const InputSpec kModelFile{"MODEL FILE", false, false, {VariableType::kString}};
 
 void Use(FakeTerminal& terminal) {
   platform::Install(&terminal, nullptr);
-  Console().Reset();
-  AbandonStatement();
+  ResetRun();
 }
 
 FakeScreen ScreenOf(const FakeTerminal& terminal) {

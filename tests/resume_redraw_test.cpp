@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "backbone/driver.hpp"
 #include "platform/platform.hpp"
 #include "support/fake_screen.hpp"
 #include "support/fake_terminal.hpp"
@@ -41,8 +42,7 @@ class ResumeTest : public ::testing::Test {
   // The prompt on the console, then an editor from where it ended.
   LineEditor Start(int rowsBefore = 0) {
     platform::Install(&terminal, nullptr);
-    Console().Reset();
-    AbandonStatement();
+    ResetRun();
     for (int i = 0; i < rowsBefore; ++i) Console().WriteLineEnd();
     Console().WriteString(kPrompt);
     return LineEditor(true);
