@@ -266,6 +266,22 @@ TEST(BatchDirectory, AMissingDirectoryIsOneUsageError) {
                            std::string(batch::UsageText()));
   }
   EXPECT_EQ(FilesUnder(directory), (std::vector<std::string>{"a.mod", "b.mod", "file"}));
+
+  // A directory this user may not write in, as an ordinary user (a run as
+  // root gives root up and runs a copy of the program that user can reach).
+  const std::string binary = directory + "/pepchain-batch";
+  std::filesystem::copy_file(PEPCHAIN_BATCH_BINARY, binary);
+  chmod(binary.c_str(), 0755);
+  std::filesystem::create_directory(directory + "/ro");
+  chmod((directory + "/ro").c_str(), 0555);
+  testing::RunOptions options;
+  options.dropPrivileges = true;
+  const BatchRun refused = RunBatch(directory, {"-d", "ro", "a.mod", "b.mod"}, "", options, binary);
+  if (refused.exitStatus == 125) GTEST_SKIP() << "cannot run as the user nobody";
+  EXPECT_EQ(refused.exitStatus, 2);
+  EXPECT_EQ(refused.err,
+            Error("cannot write into 'ro': Permission denied") + std::string(batch::UsageText()));
+  EXPECT_TRUE(std::filesystem::is_empty(directory + "/ro"));
   RemoveTree(directory);
 }
 
