@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "structure/builder.hpp"
 #include "structure/clashes.hpp"
 #include "structure/residues.hpp"
 
@@ -174,10 +175,10 @@ TEST(ResidueTable, TemplateTableListsEveryRow) {
   EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), rows + 1);
   for (std::string_view line : {
            "residue\tatom\telement\tref1\tref2\tref3\tbond\tangle\ttorsion\tangle2\n",
-           "\nALA\tCB\tC\tN\tC\tCA\t1.520\t110.10\tbranch+\t110.10\n",
+           "\nALA\tCB\tC\tN\tC\tCA\t1.521\t110.10\tbranch+\t110.10\n",
            "\nASN\tND2\tN\tCA\tCB\tCG\t1.324\t116.70\tchi2+180.000\t\n",
            "\nLYS\tNZ\tN\tCG\tCD\tCE\t1.486\t111.70\tchi4\t\n",
-           "\nPRO\tCD\tC\tCA\tCB\tCG\t1.502\t106.10\t-33.388\t\n",
+           "\nPRO\tCD\tC\tCA\tCB\tCG\t1.502\t106.10\t-33.565\t\n",
            "\nTRP\tCH2\tC\tCD2\tCE2\tCZ2\t1.369\t117.50\t0.000\t\n",
        }) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
@@ -363,7 +364,7 @@ TEST(SideChainPlacement, RingsArePlanarAndClosed) {
   }
   // The ring's own angles near the tabulated ones where the ring closes.
   EXPECT_NEAR(AngleDegrees(find("PRO", "CG"), find("PRO", "CD"), find("PRO", "N")), 103.2, 0.01);
-  EXPECT_NEAR(AngleDegrees(find("PRO", "CD"), find("PRO", "N"), find("PRO", "CA")), 112.4, 0.1);
+  EXPECT_NEAR(AngleDegrees(find("PRO", "CD"), find("PRO", "N"), find("PRO", "CA")), 112.46, 0.05);
   EXPECT_NEAR(AngleDegrees(find("HIS", "ND1"), find("HIS", "CE1"), find("HIS", "NE2")), 111.6, 0.5);
   EXPECT_NEAR(AngleDegrees(find("PHE", "CE1"), find("PHE", "CZ"), find("PHE", "CE2")), 120.1, 0.5);
   EXPECT_NEAR(AngleDegrees(find("TRP", "CZ2"), find("TRP", "CH2"), find("TRP", "CZ3")), 121.6, 0.5);
@@ -375,6 +376,33 @@ TEST(SideChainPlacement, ProlineRingIsCgammaEndo) {
   const double chi1 = TorsionDegrees(at[kAtomN], at[kAtomCA], at[4], at[5]);
   EXPECT_GT(chi1, 20);
   EXPECT_LT(chi1, 40);
+}
+
+// On the standard builder's backbone, the Cgamma-endo ring fits a phi of
+// -65: the proline's N is planar (its three angles add up to 360 degrees).
+// Thirty degrees away, where the warning starts, N is pyramidal by
+// several degrees.
+TEST(SideChainPlacement, ProlineRingFitsAPhiOfMinus65) {
+  const std::vector<const ResidueType*> types = {FindResidueType("A"), FindResidueType("P"),
+                                                 FindResidueType("A")};
+  const Topology topology = MakeTopology(types, true);
+  for (const double phi : {-65.0, -95.0, -35.0}) {
+    std::vector<ResidueTorsions> torsions(3, ResidueTorsions{-65, 145});
+    torsions[1].phi = phi;
+    std::vector<Vec3> xyz(topology.atoms.size());
+    BuildBackbone(topology, torsions, GeometryPreset::kStandard, xyz);
+    PlaceSideChains(topology, {}, 1, xyz);
+    const Vec3* pro = xyz.data() + topology.residues[1].firstAtom;
+    const Vec3 previousC = xyz[topology.residues[0].firstAtom + kAtomC];
+    const double sum = AngleDegrees(previousC, pro[kAtomN], pro[kAtomCA]) +
+                       AngleDegrees(previousC, pro[kAtomN], pro[6]) +
+                       AngleDegrees(pro[6], pro[kAtomN], pro[kAtomCA]);
+    if (phi == -65) {
+      EXPECT_NEAR(sum, 360, 0.5);
+    } else {
+      EXPECT_LT(sum, 357) << phi;
+    }
+  }
 }
 
 TEST(SideChainPlacement, ChiValidationNamesTheResidue) {

@@ -8,7 +8,10 @@ import functools
 import os
 import warnings
 
+from typing import Optional, Sequence, Union
+
 import numpy as np
+import numpy.typing as npt  # noqa: F401 (the annotations name it)
 
 from . import _pepchain
 
@@ -124,7 +127,7 @@ class Chains:
                 f"{self.residues} residues, {self.coordinates.shape[1]} atoms, "
                 f"{self.arithmetic} arithmetic>")
 
-    def write(self, path, classic=False):
+    def write(self, path: "Union[str, os.PathLike]", classic: bool = False) -> None:
         """Writes the chain to `path`: PDB, or mmCIF when the name ends in .cif.
 
         Every model goes into the one file (MODEL/ENDMDL blocks, or the
@@ -187,8 +190,11 @@ class Chain(Chains):
     """
 
 
-def build(phi, psi, omega=None, sequence=None, chi=None, geometry=None, oxt=None, *,
-          arithmetic="standard", threads=None):
+def build(phi: "npt.ArrayLike", psi: "npt.ArrayLike", omega: "Optional[npt.ArrayLike]" = None,
+          sequence: "Union[None, str, Sequence[str]]" = None,
+          chi: "Optional[npt.ArrayLike]" = None, geometry: Optional[str] = None,
+          oxt: Optional[bool] = None, *, arithmetic: str = "standard",
+          threads: Optional[int] = None) -> Chains:
     """Builds chains from their torsions.
 
     Parameters

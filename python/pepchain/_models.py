@@ -1,7 +1,7 @@
 """pepchain.read_model: the torsions of a model file, as arrays."""
 import os
 import warnings
-from typing import NamedTuple, Optional
+from typing import NamedTuple, Optional, Union
 
 import numpy as np
 
@@ -25,7 +25,8 @@ class Model(NamedTuple):
     chi: Optional[np.ndarray] = None
 
 
-def read_model(path, classic=False, lenient=False):
+def read_model(path: "Union[str, os.PathLike]", classic: bool = False,
+               lenient: bool = False) -> Model:
     """Reads a model file, as pepchain-batch reads it.
 
     Two formats are read: the table format (a first line naming its

@@ -50,7 +50,7 @@ def _from_gemmi(structure):
     return names, oxt, coordinates
 
 
-def torsions(chain_or_structure):
+def torsions(chain_or_structure) -> Torsions:
     """Measures phi, psi, omega and chi back from a chain's coordinates.
 
     Takes a Chain or Chains, or a gemmi.Structure (the first polymer chain

@@ -20,17 +20,20 @@ def test_acceptance_models_give_pepchains_records(name, tmp_path):
 
 
 def test_random_models_match_pepchain_bit_for_bit(pepchain_binary, tmp_path, rng):
-    # Lengths from 1 to 600 residues (and decimals of every length), so that
-    # both the plain and the fast placement of the program are exercised.
-    for case in range(100):
+    # 100 models of 1 to 600 residues (and decimals of every length), so
+    # that both the plain and the fast placement of the program are exercised.
+    # The last case is the longest chain the program takes, written as mmCIF.
+    for case in range(101):
         residues = int(rng.integers(1, 600)) if case % 10 else int(rng.integers(1, 20))
+        if case == 100:
+            residues = 8191
         decimals = int(rng.integers(0, 7))
         phi = np.round(rng.uniform(-180, 180, residues), decimals)
         psi = np.round(rng.uniform(-180, 180, residues), decimals)
         workdir = tmp_path / f"m{case}"
         workdir.mkdir()
         (workdir / "model.mod").write_bytes(classic_model_text(phi, psi).encode())
-        extension = "cif" if case % 7 == 0 else "pdb"
+        extension = "cif" if case % 7 == 0 or case == 100 else "pdb"
         expected = run_pepchain(pepchain_binary, workdir, "model.mod", f"out.{extension}")
 
         chain = pepchain.build(*pepchain.read_model(workdir / "model.mod", classic=True),
