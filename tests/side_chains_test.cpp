@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "structure/builder.hpp"
 #include "structure/clashes.hpp"
 #include "structure/residues.hpp"
 
@@ -375,6 +376,33 @@ TEST(SideChainPlacement, ProlineRingIsCgammaEndo) {
   const double chi1 = TorsionDegrees(at[kAtomN], at[kAtomCA], at[4], at[5]);
   EXPECT_GT(chi1, 20);
   EXPECT_LT(chi1, 40);
+}
+
+// On the standard builder's backbone, the Cgamma-endo ring fits a phi of
+// -65: the proline's N is planar (its three angles add up to 360 degrees).
+// Thirty degrees away, where the warning starts, N is pyramidal by
+// several degrees.
+TEST(SideChainPlacement, ProlineRingFitsAPhiOfMinus65) {
+  const std::vector<const ResidueType*> types = {FindResidueType("A"), FindResidueType("P"),
+                                                 FindResidueType("A")};
+  const Topology topology = MakeTopology(types, true);
+  for (const double phi : {-65.0, -95.0, -35.0}) {
+    std::vector<ResidueTorsions> torsions(3, ResidueTorsions{-65, 145});
+    torsions[1].phi = phi;
+    std::vector<Vec3> xyz(topology.atoms.size());
+    BuildBackbone(topology, torsions, GeometryPreset::kStandard, xyz);
+    PlaceSideChains(topology, {}, 1, xyz);
+    const Vec3* pro = xyz.data() + topology.residues[1].firstAtom;
+    const Vec3 previousC = xyz[topology.residues[0].firstAtom + kAtomC];
+    const double sum = AngleDegrees(previousC, pro[kAtomN], pro[kAtomCA]) +
+                       AngleDegrees(previousC, pro[kAtomN], pro[6]) +
+                       AngleDegrees(pro[6], pro[kAtomN], pro[kAtomCA]);
+    if (phi == -65) {
+      EXPECT_NEAR(sum, 360, 0.5);
+    } else {
+      EXPECT_LT(sum, 357) << phi;
+    }
+  }
 }
 
 TEST(SideChainPlacement, ChiValidationNamesTheResidue) {
