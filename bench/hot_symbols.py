@@ -12,7 +12,14 @@ AVX2 or SSE2 variants, while a processor with AVX-512 runs the "avx512" and
 "evex" ones. A function missing from the list still works; it only costs the
 pages around it.
 
-Usage: hot_symbols.py PEPCHAIN OUTPUT   (e.g. build/pepchain src/hot_symbols.txt)
+Usage: hot_symbols.py PEPCHAIN OUTPUT         writes the list (e.g. build/pepchain
+                                              bench/hot_symbols.txt), then build again
+       hot_symbols.py --check PEPCHAIN LIST   says whether LIST is stale: which
+                                              functions of the run it lacks, and
+                                              which it names that the run no longer has
+
+The check never fails (a stale list costs pages, not correctness); it exits 0
+and, without valgrind, says that it cannot tell.
 """
 import os
 import re
@@ -56,7 +63,33 @@ def avx512_variants(pepchain):
             if len(fields) == 3 and fields[1] in "tTwWiI" and re.search("avx512|evex", fields[2], re.I)}
 
 
+def listed_names(path):
+    with open(path) as f:
+        return {line.strip() for line in f if line.strip() and not line.startswith("#")}
+
+
+def check(pepchain, path):
+    if subprocess.run(["sh", "-c", "command -v valgrind"], stdout=subprocess.DEVNULL).returncode:
+        print("valgrind is not installed: cannot tell whether the hot-function list is stale")
+        return 0
+    wanted = executed_functions(pepchain) | avx512_variants(pepchain)
+    listed = listed_names(path)
+    missing = sorted(wanted - listed)
+    gone = sorted(listed - wanted)
+    if not missing and not gone:
+        print(f"{path} is up to date ({len(listed)} functions)")
+        return 0
+    print(f"{path} is stale: {len(missing)} functions of a typical run are missing from it, "
+          f"{len(gone)} listed ones no longer run")
+    for name in missing[:10]:
+        print(f"  missing: {name}")
+    print(f"  write it again: python3 bench/hot_symbols.py {pepchain} {path}, then build")
+    return 0
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--check":
+        return check(os.path.abspath(sys.argv[2]), sys.argv[3])
     pepchain, output = sys.argv[1], sys.argv[2]
     pepchain = os.path.abspath(pepchain)
     names = sorted(set(executed_functions(pepchain)) | avx512_variants(pepchain))

@@ -3,11 +3,11 @@
 // The first input byte chooses what the rest is:
 //   0: the data of a channel, read item by item until the end of the data
 //      (bit 3 of the byte: a named device), each item converted to both types;
-//      the whole item text, the examined part the program keeps, an item
-//      found within a block of the data and the short item taken in one pass
-//      must all give the same;
+//      the whole item text, the examined part the program keeps and the
+//      short item taken in one pass (from the channel's position, in the
+//      whole data and cut anywhere) must all give the same;
 //   1: an item text, converted to both types, whole, as the examined part and
-//      by the plain-decimal conversion;
+//      as a short item followed by its comma;
 //   2: a decimal number built from the bytes, compared with a correctly
 //      rounding library conversion: the system's roundings may differ from it,
 //      but never by more than one Real; and a whole number below 10^15, which
@@ -41,12 +41,9 @@ namespace {
 using pepchain::Int16;
 using pepchain::Real;
 using pepchain::textio::ConvertNumber;
-using pepchain::textio::ConvertPlainDecimal;
 using pepchain::textio::ConvertShortItem;
 using pepchain::textio::ExaminedText;
-using pepchain::textio::FindItemInBlock;
 using pepchain::textio::ItemByteSource;
-using pepchain::textio::ItemInBlock;
 using pepchain::textio::kEndOfData;
 using pepchain::textio::ReadExaminedText;
 using pepchain::textio::ReadItemText;
@@ -108,21 +105,23 @@ ExaminedText Examined(std::string_view text) {
   return examined;
 }
 
-// The examined part and, where it applies, the plain-decimal conversion give
-// what the whole text gives.
+// The examined part and, where the text is a short item with its comma, the
+// short item's conversion give what the whole text gives.
 template <typename Variable>
 void CompareShortcuts(const std::string& text, const ExaminedText& examined) {
   const Converted whole = Convert<Variable>(text);
   if (Convert<Variable>(examined.Kept()) != whole) Fail("examined part converts otherwise", text);
   if (examined.length() != text.size()) Fail("examined length differs", text);
+  const std::string item = text + ",";
+  Variable variable{};
   try {
-    const std::optional<Variable> plain = ConvertPlainDecimal<Variable>(text);
-    if (plain && !(whole.ok && whole.value == static_cast<double>(*plain) &&
-                   std::signbit(whole.value) == std::signbit(static_cast<double>(*plain)))) {
-      Fail("plain decimal converts otherwise", text);
+    if (ConvertShortItem(item, variable) != item.size()) return;  // not the whole text
+    const auto value = static_cast<double>(variable);
+    if (!(whole.ok && whole.value == value && std::signbit(whole.value) == std::signbit(value))) {
+      Fail("short item converts otherwise", text);
     }
   } catch (const RunTimeError& e) {
-    if (whole.ok || whole.error != e.number) Fail("plain decimal raises otherwise", text);
+    if (whole.ok || whole.error != e.number) Fail("short item raises otherwise", text);
   }
 }
 
@@ -143,37 +142,34 @@ void ConvertBoth(const std::string& text, const ExaminedText& examined) {
   if (int16.ok && !real.ok && real.error == 6) Fail("Int16 fits but Real overflows", text);
 }
 
-// The common short item, found and converted in one pass, must be the item
-// found within the block, converted as the whole text converts.
+// The common short item, found and converted in one pass in a block, must
+// take the bytes the byte reader takes and convert as its text converts.
 template <typename Variable>
-void CheckShortItem(std::string_view block, const std::optional<ItemInBlock>& item,
+void CheckShortItem(std::string_view block, const std::string& text, std::size_t consumed,
                     const std::string& data) {
   Variable variable{};
   try {
     const std::size_t taken = ConvertShortItem(block, variable);
     if (taken == 0) return;
-    if (!item || item->consumed != taken) Fail("short item takes other bytes", data);
-    if (Convert<Variable>(item->text) != Converted{true, 0, static_cast<double>(variable)}) {
+    if (taken != consumed) Fail("short item takes other bytes", data);
+    if (Convert<Variable>(text) != Converted{true, 0, static_cast<double>(variable)}) {
       Fail("short item converts otherwise", data);
     }
   } catch (const RunTimeError& e) {
-    if (!item || Convert<Variable>(item->text) != Converted{false, e.number, 0}) {
+    if (Convert<Variable>(text) != Converted{false, e.number, 0}) {
       Fail("short item raises otherwise", data);
     }
   }
 }
 
-// An item found within a block from `position` on, cut after `length` bytes
-// of the data, must be the item the byte reader reads there.
-void CheckItemInBlock(const std::string& data, std::size_t position, std::size_t length,
+// The short item at `position`, in the block cut after `length` bytes of the
+// data (the item may go on after the cut), against the byte reader's item
+// there.
+void CheckShortItemAt(const std::string& data, std::size_t position, std::size_t length,
                       const std::string& text, std::size_t consumed) {
   const std::string_view block = std::string_view(data).substr(position, length);
-  const std::optional<ItemInBlock> item = FindItemInBlock(block);
-  CheckShortItem<Real>(block, item, data);
-  CheckShortItem<Int16>(block, item, data);
-  if (!item) return;
-  if (item->text != text) Fail("item in block has another text", data);
-  if (item->consumed != consumed) Fail("item in block takes other bytes", data);
+  CheckShortItem<Real>(block, text, consumed, data);
+  CheckShortItem<Int16>(block, text, consumed, data);
 }
 
 void ReadChannel(const std::string& data, bool named) {
@@ -199,8 +195,9 @@ void ReadChannel(const std::string& data, bool named) {
       } catch (const RunTimeError& keptError) {
         if (keptError.number != 62) Fail("bounded reader raises otherwise", data);
       }
-      if (FindItemInBlock(std::string_view(data).substr(before)))
-        Fail("item in block at the end", data);
+      Real unused = 0;
+      if (ConvertShortItem(std::string_view(data).substr(before), unused) != 0)
+        Fail("short item at the end", data);
       return;
     }
     if (source.position() == before) Fail("a read consumed nothing", data);
@@ -213,8 +210,8 @@ void ReadChannel(const std::string& data, bool named) {
     if (!named) {
       // The block as the channel holds it, and cut anywhere (the item may go
       // on after the cut).
-      CheckItemInBlock(data, before, size - before, text, consumed);
-      CheckItemInBlock(data, before, (before * 7 + size) % (size - before + 1), text, consumed);
+      CheckShortItemAt(data, before, size - before, text, consumed);
+      CheckShortItemAt(data, before, (before * 7 + size) % (size - before + 1), text, consumed);
     }
     ConvertBoth(text, examined);
   }

@@ -13,6 +13,7 @@
 #include "support/error_of.hpp"
 #include "support/fake_file_system.hpp"
 #include "support/fake_terminal.hpp"
+#include "support/fresh_run.hpp"
 #include "textio/channels.hpp"
 #include "textio/console.hpp"
 #include "textio/errors.hpp"
@@ -26,20 +27,8 @@ using pepchain::testing::ErrorOf;
 using pepchain::testing::FakeFileSystem;
 using pepchain::testing::FakeTerminal;
 
-class ChannelPrintTest : public ::testing::Test {
+class ChannelPrintTest : public pepchain::testing::FreshRunTest {
  protected:
-  void SetUp() override { Use(redirected); }
-  void TearDown() override {
-    AbandonStatement();
-    for (int i = 0; i < 300 && ErrorOf(CloseAllFiles) != 0; ++i) {
-    }
-  }
-  void Use(FakeTerminal& terminal) {
-    platform::Install(&terminal, &files);
-    Console().Reset();
-    AbandonStatement();
-  }
-
   // One print statement on `channel`: its items followed by nothing, then
   // EndStatement; or, with `lineEnd`, the last item followed by a line end.
   static void PrintStatement(int channel, const std::string& text, bool lineEnd = false) {
@@ -47,9 +36,6 @@ class ChannelPrintTest : public ::testing::Test {
     PrintItem(PrintValue::Text(text), lineEnd ? Separator::kLineEnd : Separator::kNothing);
     if (!lineEnd) EndStatement();
   }
-
-  FakeTerminal redirected{false, false};
-  FakeFileSystem files;
 };
 
 TEST_F(ChannelPrintTest, ALineOnAFileChannel) {
@@ -69,7 +55,7 @@ TEST_F(ChannelPrintTest, ALineOnAFileChannel) {
             "  1.00  0.00\r\nATOM      1  N   GLY     1       1.000   1.000   "
             "1.000  1.00  0.00\r\n" +
                 std::string(300, 'w') + "\r\n");
-  EXPECT_EQ(redirected.stdoutBytes, "");  // nothing reached the console
+  EXPECT_EQ(terminal.stdoutBytes, "");  // nothing reached the console
 }
 
 TEST_F(ChannelPrintTest, TheColumnIsAnEightBitCountOfPrintingCharacters) {
@@ -135,8 +121,8 @@ TEST_F(ChannelPrintTest, SelectingAChannelThatCannotBePrintedTo) {
 
 TEST_F(ChannelPrintTest, TheScreenDevicePrintsExactlyAsTheConsole) {
   FakeTerminal screen(true, true);
-  for (FakeTerminal* terminal : {&redirected, &screen}) {
-    Use(*terminal);
+  for (FakeTerminal* console : {&terminal, &screen}) {
+    Use(*console);
     OpenFile("O", 3, "scrn:");
     PrintItem(PrintValue::Text(std::string(70, '.')), Separator::kNothing);  // on the console
     PrintStatement(3, "ATOM");
@@ -145,7 +131,7 @@ TEST_F(ChannelPrintTest, TheScreenDevicePrintsExactlyAsTheConsole) {
     EXPECT_EQ(Console().Column(), 0);
     CloseFile(3);
   }
-  EXPECT_EQ(redirected.stdoutBytes, std::string(70, '.') + "ATOM\r\n  1.00  0.00\r\n");
+  EXPECT_EQ(terminal.stdoutBytes, std::string(70, '.') + "ATOM\r\n  1.00  0.00\r\n");
   EXPECT_EQ(screen.screenBytes, std::string(70, '.') + "ATOM\r\n  1.00  0.00\r\n");
   EXPECT_EQ(screen.stdoutBytes, "");
 }

@@ -22,6 +22,7 @@
 #include "support/error_of.hpp"
 #include "support/fake_file_system.hpp"
 #include "support/fake_terminal.hpp"
+#include "support/fresh_run.hpp"
 #include "textio/console.hpp"
 #include "textio/errors.hpp"
 #include "textio/statement.hpp"
@@ -32,11 +33,6 @@ namespace {
 using pepchain::testing::ErrorOf;
 using pepchain::testing::FakeFileSystem;
 using pepchain::testing::FakeTerminal;
-
-void CloseEverything() {
-  for (int i = 0; i < 300 && ErrorOf(CloseAllFiles) != 0; ++i) {
-  }
-}
 
 void Put(int number, const std::string& bytes) {
   for (unsigned char c : bytes) PutOutputByte(*FindChannel(number), c);
@@ -53,26 +49,20 @@ std::string ReadAll(int number) {
   return data;
 }
 
-class ChannelsTest : public ::testing::Test {
+class ChannelsTest : public pepchain::testing::FreshRunTest {
  protected:
   void SetUp() override {
-    platform::Install(&terminal, &files);
-    Console().Reset();
-    AbandonStatement();
+    FreshRunTest::SetUp();
     Reset();
   }
-  void TearDown() override { CloseEverything(); }
 
-  // Closes every channel and starts again from an empty file system.
+  // Starts a run afresh on an empty file system.
   void Reset() {
-    CloseEverything();
+    ResetRun();
     files = FakeFileSystem();
     files.workingDirectory = "/home/ana";
     files.AddDirectory("/home/ana");
   }
-
-  FakeTerminal terminal{false, false};
-  FakeFileSystem files;
 };
 
 TEST_F(ChannelsTest, OpenFailures) {
@@ -464,10 +454,10 @@ class RealFilesTest : public ::testing::Test {
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(directory_);
     platform::Install(&terminal_, &platform::HostFileSystem());
-    Console().Reset();
+    ResetRun();
   }
   void TearDown() override {
-    CloseEverything();
+    ResetRun();
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(directory_);
   }

@@ -232,9 +232,18 @@ TEST(ConvertNumberTest, Int16Cases) {
   }
 }
 
-// The plain-decimal conversion gives ConvertNumber's value, bit for bit, and
-// declines every other text.
-TEST(ConvertPlainDecimalTest, SameValueOrDeclined) {
+// The conversion of the common short item in one pass (a plain decimal and
+// its comma) gives ConvertNumber's value, bit for bit, and declines every
+// other text. Returns the Real it gives, or nullopt when it declines.
+template <typename Variable>
+std::optional<Variable> ShortItemValue(const std::string& text) {
+  const std::string block = text + ",";
+  Variable value{};
+  if (ConvertShortItem(block, value) == 0) return std::nullopt;
+  return value;
+}
+
+TEST(ConvertShortItemValueTest, SameValueOrDeclined) {
   const std::vector<std::string> plain = {"",
                                           "0",
                                           "-0",
@@ -264,9 +273,12 @@ TEST(ConvertPlainDecimalTest, SameValueOrDeclined) {
     for (const std::string& signed_text : {text, hasSign ? text : "-" + text}) {
       const Outcome real = Convert<Real>(signed_text);
       const Outcome int16 = Convert<Int16>(signed_text);
+      // Without a digit there is no short item: the byte reader takes it.
+      const bool hasDigit = signed_text.find_first_of("0123456789") != std::string::npos;
       try {
-        const std::optional<Real> r = ConvertPlainDecimal<Real>(signed_text);
-        ASSERT_TRUE(r.has_value()) << signed_text;
+        const std::optional<Real> r = ShortItemValue<Real>(signed_text);
+        ASSERT_EQ(r.has_value(), hasDigit) << signed_text;
+        if (!r) continue;
         EXPECT_EQ(std::bit_cast<std::uint32_t>(*r),
                   std::bit_cast<std::uint32_t>(static_cast<float>(real.value)))
             << signed_text;
@@ -274,7 +286,7 @@ TEST(ConvertPlainDecimalTest, SameValueOrDeclined) {
         ADD_FAILURE() << signed_text << " raised " << e.number;
       }
       try {
-        const std::optional<Int16> i = ConvertPlainDecimal<Int16>(signed_text);
+        const std::optional<Int16> i = ShortItemValue<Int16>(signed_text);
         if (!i) continue;
         EXPECT_EQ(int16.error, 0) << signed_text;
         EXPECT_EQ(*i, int16.value) << signed_text;
@@ -285,7 +297,7 @@ TEST(ConvertPlainDecimalTest, SameValueOrDeclined) {
   }
   for (const char* text : {"1e3", "1234567890123456789", "1.2.3", " 5", "5 ", "5%", "5!", "&H10",
                            "1\t2", "12abc", "+-1", "0000000000000000001"}) {
-    EXPECT_FALSE(ConvertPlainDecimal<Real>(text).has_value()) << text;
+    EXPECT_FALSE(ShortItemValue<Real>(text).has_value()) << text;
   }
 }
 
@@ -533,8 +545,8 @@ TEST(ConvertNumberTest, RandomDecimalsFollowTheReference) {
 
 // Plain decimals as a model file writes them, with up to 18 digits, leading
 // zeros and a point anywhere: the plain-decimal conversion against the
-// reference.
-TEST(ConvertPlainDecimalTest, RandomPlainDecimalsFollowTheReference) {
+// reference, through the short item's conversion in one pass.
+TEST(ConvertShortItemValueTest, RandomPlainDecimalsFollowTheReference) {
   std::mt19937_64 random(20261224);
   std::uniform_int_distribution<int> digitCount(1, 18);
   std::uniform_int_distribution<int> digit(0, 9);
@@ -550,7 +562,7 @@ TEST(ConvertPlainDecimalTest, RandomPlainDecimalsFollowTheReference) {
 
     // M: the significant digits filled up to 18; k from the point.
     const std::size_t first = digits.find_first_not_of('0');
-    const std::optional<Real> got = ConvertPlainDecimal<Real>(text);
+    const std::optional<Real> got = ShortItemValue<Real>(text);
     ASSERT_TRUE(got.has_value()) << text;
     if (first == std::string::npos) {
       ASSERT_EQ(std::bit_cast<std::uint32_t>(*got), 0u) << text;

@@ -12,6 +12,7 @@
 #include "support/error_of.hpp"
 #include "support/fake_file_system.hpp"
 #include "support/fake_terminal.hpp"
+#include "support/fresh_run.hpp"
 #include "support/run_program.hpp"
 #include "textio/channels.hpp"
 #include "textio/console.hpp"
@@ -27,19 +28,12 @@ using pepchain::testing::ErrorOf;
 using pepchain::testing::FakeFileSystem;
 using pepchain::testing::FakeTerminal;
 
-class FileItemsOnChannelsTest : public ::testing::Test {
+class FileItemsOnChannelsTest : public pepchain::testing::FreshRunTest {
  protected:
   void SetUp() override {
-    platform::Install(&terminal, &files);
-    Console().Reset();
-    AbandonStatement();
+    FreshRunTest::SetUp();
     files.workingDirectory = "/data";
     files.AddDirectory("/data");
-  }
-  void TearDown() override {
-    AbandonStatement();
-    for (int i = 0; i < 300 && ErrorOf(CloseAllFiles) != 0; ++i) {
-    }
   }
   // One file input statement into a Real.
   static Real ReadReal(int number) {
@@ -49,8 +43,6 @@ class FileItemsOnChannelsTest : public ::testing::Test {
     EndStatement();
     return r;
   }
-  FakeTerminal terminal{false, false};
-  FakeFileSystem files;
 };
 
 TEST_F(FileItemsOnChannelsTest, PositionCarriesAcrossStatements) {

@@ -220,11 +220,11 @@ TEST(ReadItemTextTest, LongItemsKeepOnlyTheExaminedPart) {
   }
 }
 
-// An item found within a block: the text and the bytes taken when the block
-// settles them, nothing when the byte after the block could change them.
+// The byte reader's item and the bytes it takes, when the data settles them
+// whatever follows.
 struct BlockCase {
   std::string block;
-  std::optional<std::string> text;  // nullopt: the byte reader must read it
+  std::string text;
   std::size_t consumed;
 };
 
@@ -241,54 +241,23 @@ const std::vector<BlockCase> kBlockCases = {
     {"\r\n", "", 2},
     {"1\t2,", "1\t2", 4},
     {"&HFF%,", "&HFF%", 6},
-    // The delimiter or the byte after it lies beyond the block.
-    {"-47", std::nullopt, 0},
-    {"-47\r", std::nullopt, 0},
-    {"12  ", std::nullopt, 0},
-    {"12 \r", std::nullopt, 0},
-    {"   ", std::nullopt, 0},
-    {"", std::nullopt, 0},
-    // Bytes that the byte reader drops, keeps across a line or ends the data
-    // at.
-    {"2\n3,", std::nullopt, 0},
-    {std::string("1\0"
-                 "2,",
-                 4),
-     std::nullopt, 0},
-    {"1\x1a,", std::nullopt, 0},
-    {"\x1a", std::nullopt, 0},
 };
 
-TEST(FindItemInBlockTest, TextAndBytesTaken) {
+TEST(ReadItemTextTest, DelimitersWhateverFollows) {
   for (const BlockCase& c : kBlockCases) {
-    const std::optional<ItemInBlock> item = FindItemInBlock(c.block);
-    ASSERT_EQ(item.has_value(), c.text.has_value()) << "block \"" << c.block << "\"";
-    if (!item) continue;
-    EXPECT_EQ(item->text, *c.text) << "block \"" << c.block << "\"";
-    EXPECT_EQ(item->consumed, c.consumed) << "block \"" << c.block << "\"";
-    // The byte reader agrees, whatever follows the block.
     for (const char* after : {"", "\n", " ", ",", "\r"}) {
       StringSource source(c.block + after);
-      EXPECT_EQ(ReadItemText(source), *c.text) << "block \"" << c.block << "\"";
+      EXPECT_EQ(ReadItemText(source), c.text) << "block \"" << c.block << "\"";
       EXPECT_EQ(source.Rest(), c.block.substr(c.consumed) + after) << "block \"" << c.block << "\"";
     }
   }
 }
 
-// The short item taken in one pass against the general way: the item found
-// in the block and its whole conversion. Returns the bytes taken (0: declined).
+// The short item taken in one pass against the general way: the byte
+// reader's item and its whole conversion, whatever follows the block. Returns
+// the bytes taken (0: declined).
 template <typename Variable>
 std::size_t CompareShortItem(std::string_view block) {
-  const std::optional<ItemInBlock> item = FindItemInBlock(block);
-  Variable general{};
-  int generalError = 0;
-  if (item) {
-    try {
-      general = ConvertNumber<Variable>(item->text);
-    } catch (const RunTimeError& e) {
-      generalError = e.number;
-    }
-  }
   Variable variable{};
   std::size_t taken = 0;
   int error = 0;
@@ -299,17 +268,28 @@ std::size_t CompareShortItem(std::string_view block) {
   }
   const std::string shown(block);
   if (taken == 0 && error == 0) return 0;
-  EXPECT_TRUE(item.has_value()) << "block \"" << shown << "\"";
-  if (!item) return taken;
-  EXPECT_EQ(error, generalError) << "block \"" << shown << "\"";
-  if (error == 0) {
-    EXPECT_EQ(taken, item->consumed) << "block \"" << shown << "\"";
-    EXPECT_EQ(std::memcmp(&variable, &general, sizeof variable), 0) << "block \"" << shown << "\"";
+  std::size_t consumed = 0;
+  for (const char* after : {"", "\n", " ", ",", "\r"}) {
+    StringSource source(shown + after);
+    Variable general{};
+    int generalError = 0;
+    try {
+      general = ConvertNumber<Variable>(ReadItemText(source));
+    } catch (const RunTimeError& e) {
+      generalError = e.number;
+    }
+    consumed = shown.size() + std::strlen(after) - source.Rest().size();
+    EXPECT_EQ(error, generalError) << "block \"" << shown << "\"";
+    if (error == 0) {
+      EXPECT_EQ(taken, consumed) << "block \"" << shown << "\"";
+      EXPECT_EQ(std::memcmp(&variable, &general, sizeof variable), 0)
+          << "block \"" << shown << "\"";
+    }
   }
-  return error == 0 ? taken : item->consumed;
+  return error == 0 ? taken : consumed;
 }
 
-TEST(ConvertShortItemTest, SameAsTheItemFoundInTheBlock) {
+TEST(ConvertShortItemTest, SameAsTheByteReader) {
   struct Case {
     std::string_view block;
     std::size_t taken;  // 0: left to the general way

@@ -222,9 +222,9 @@ TEST_F(FixedFieldTest, PendingFieldIsDroppedAtTheEndOfTheStatement) {
   EXPECT_EQ(out.bytes, "ATOM      1 ATOM     12  CAa 3b   1.500");
 }
 
-// Formats are found again by their text: the same text prints the same in
-// every statement, also after more formats than are kept have been used in
-// between, and a text that changed in the caller's buffer prints as changed.
+// Formats are taken by their text: the same text prints the same in every
+// statement, also after other formats have been used in between, and a text
+// that changed in the caller's buffer prints as changed.
 TEST_F(FixedFieldTest, FormatsUsedAgain) {
   struct Case {
     const char* format;

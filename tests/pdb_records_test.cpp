@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "backbone/chain_builder.hpp"
+#include "backbone/driver.hpp"
 #include "backbone/program_data.hpp"
 #include "platform/platform.hpp"
 #include "support/chain_setup.hpp"
@@ -68,10 +69,9 @@ Outcome Write(void (*writer)(int), const std::vector<Atom>& atoms, const Target&
   files.shortWriteOn = target.shortWriteOn;
   files.shortWriteTakes = 100;
   platform::Install(&terminal, &files);
-  textio::Console().Reset();
+  ResetRun();
 
   ProgramData& program = Program();
-  program = ProgramData{};
   program.residueCount = static_cast<Int16>((atoms.size() + 3) / 4);
   program.SizeTablesFor(program.residueCount);
   AtomTable& table = program.atomTable;
@@ -93,9 +93,7 @@ Outcome Write(void (*writer)(int), const std::vector<Atom>& atoms, const Target&
   } catch (const textio::RunTimeError& error) {
     outcome.error = error.number;
     outcome.line = error.line;
-    textio::AbandonStatement();
-    while (ErrorOf(textio::CloseAllFiles) != 0) {
-    }
+    ResetRun();
   }
   outcome.file = files.Content(path).value_or("missing");
   outcome.writes = files.writeSizes;

@@ -292,34 +292,31 @@ TEST(StructureBuilder, ChainAmongManyHasItsBitsAlone) {
   struct Case {
     int residues, models, threads;
   };
-  // 5000 models of 18 residues (8.8 MB) are written past the caches; 3
+  // 900 models of 500 residues (43 MB) are written past the caches; 3
   // models are built one by one.
-  for (const Case c :
-       {Case{18, 37, 1}, Case{18, 5000, 3}, Case{1, 9, 1}, Case{70, 11, 2}, Case{300, 3, 2}}) {
+  for (const Case c : {Case{18, 37, 1}, Case{18, 5000, 3}, Case{1, 9, 1}, Case{70, 11, 2},
+                       Case{300, 3, 2}, Case{500, 900, 4}}) {
     std::vector<const ResidueType*> sequence(c.residues, &Glycine());
     const Topology topology = MakeTopology(sequence, true);
-    std::vector<Chain> chains;
+    const std::size_t atoms = topology.atoms.size();
+    std::vector<Vec3> alone(atoms * c.models);
     std::vector<double> phi, psi, omega;
     for (int m = 0; m < c.models; ++m) {
-      chains.push_back(Random(c.residues, 7 * m + c.residues));
-      for (const ResidueTorsions& t : chains.back().torsions) {
+      const Chain chain = Random(c.residues, 7 * m + c.residues);
+      for (const ResidueTorsions& t : chain.torsions) {
         phi.push_back(t.phi);
         psi.push_back(t.psi);
         omega.push_back(t.omega);
       }
+      BuildBackbone(topology, chain.torsions, GeometryPreset::kStandard,
+                    std::span(alone).subspan(m * atoms, atoms), BuilderKernel::kScalar);
     }
-    const std::size_t atoms = topology.atoms.size();
     for (const BuilderKernel k : Kernels()) {
       std::vector<Vec3> all(atoms * c.models);
       BuildBackbones(topology, {phi, psi, omega}, GeometryPreset::kStandard, all,
                      BuildOptions{k, c.threads});
-      for (int m = 0; m < c.models; ++m) {
-        const std::vector<Vec3> alone =
-            Build(topology, chains[m], GeometryPreset::kStandard, BuilderKernel::kScalar);
-        const std::vector<Vec3> among(all.begin() + m * atoms, all.begin() + (m + 1) * atoms);
-        ASSERT_TRUE(SameBits(alone, among))
-            << "kernel " << static_cast<int>(k) << ", model " << m << " of " << c.models;
-      }
+      EXPECT_TRUE(SameBits(alone, all)) << "kernel " << static_cast<int>(k) << ", " << c.models
+                                        << " models of " << c.residues << " residues";
     }
   }
 }

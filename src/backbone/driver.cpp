@@ -20,6 +20,12 @@ void ComputeGeometryConstants() {
   c.omega = DegreesToRadians(180, c.pi);
 }
 
+void ResetRun() {
+  textio::ResetRunState();
+  Program() = ProgramData{};
+  ComputeGeometryConstants();
+}
+
 void RunProgram() {
   ComputeGeometryConstants();
   ReadModelFile();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "backbone/driver.hpp"
 #include "backbone/model_reader.hpp"
 #include "backbone/program_data.hpp"
 #include "batch/command_line.hpp"
@@ -23,8 +24,8 @@ std::mutex& ClassicLock() {
 // Takes the lock and starts the program's data afresh; leaves it afresh.
 class ClassicSession {
  public:
-  ClassicSession() : hold_(ClassicLock()) { StartModelAfresh(); }
-  ~ClassicSession() { StartModelAfresh(); }
+  ClassicSession() : hold_(ClassicLock()) { ResetRun(); }
+  ~ClassicSession() { ResetRun(); }
   ClassicSession(const ClassicSession&) = delete;
   ClassicSession& operator=(const ClassicSession&) = delete;
 

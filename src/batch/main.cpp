@@ -193,7 +193,8 @@ int main(int argc, char** argv) {
   // cleaned up, not the end of the process.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
-  // No terminal: nothing here reads keys or draws on the screen.
+  // No console (the quiet terminal): nothing here reads keys or draws on
+  // the screen.
   batch::InstallHostFileSystem();
 
   const batch::BatchCommand command =

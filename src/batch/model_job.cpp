@@ -106,22 +106,6 @@ std::string ContentAfterItems(textio::FileChannel& channel) {
   return ShownText(content);
 }
 
-// Channels, statement and program data as at the start of a run.
-void StartAfresh() {
-  for (;;) {
-    try {
-      textio::CloseAllFiles();
-      break;
-    } catch (const RunTimeError&) {
-      // The channel is released; the others are closed on the next pass.
-    }
-  }
-  textio::AbandonStatement();
-  textio::SetStatementLine(0);
-  Program() = ProgramData{};
-  ComputeGeometryConstants();
-}
-
 std::string ResidueText(int residue) {
   return "residue " + std::to_string(residue) + " of " + std::to_string(Program().residueCount);
 }
@@ -231,7 +215,7 @@ void WriteOutput(const ModelJob& job, std::optional<PendingOutput>* pending) {
       }
     }
   } catch (...) {
-    StartAfresh();  // releases the channel; the handle is the output's
+    ResetRun();  // releases the channel; the handle is the output's
     if (recorder != nullptr) recorder->DropGathered();
     throw;
   }
@@ -273,10 +257,6 @@ void RunStages(const ModelJob& job, bool sync, JobReport& report) {
 }
 
 }  // namespace
-
-void StartModelAfresh() {
-  StartAfresh();
-}
 
 bool ReadModelStage(const ModelJob& job, std::vector<std::string>& messages,
                     std::vector<Real>* torsionDegrees) {
@@ -365,7 +345,7 @@ bool WriteOutputStage(const ModelJob& job, std::vector<std::string>& messages,
 
 JobReport RunModelJob(const ModelJob& job, bool sync) {
   JobReport report;
-  StartAfresh();
+  ResetRun();
   try {
     RunStages(job, sync, report);
   } catch (const std::bad_alloc&) {
@@ -373,7 +353,7 @@ JobReport RunModelJob(const ModelJob& job, bool sync) {
                               std::string(textio::MessageText(errors::kOutOfMemory)));
     report.written = false;
   }
-  StartAfresh();
+  ResetRun();
   return report;
 }
 

@@ -44,10 +44,9 @@ JobReport RunModelJob(const ModelJob& job, bool sync = false);
 // The stages of RunModelJob, for front ends that run them apart (the Python
 // module builds from arrays between them). They work on the program's data
 // and channels, which are one per process: callers that run on several
-// threads hold one lock around a whole sequence of stages.
+// threads hold one lock around a whole sequence of stages. A sequence starts
+// and ends with pepchain::ResetRun (backbone/driver.hpp).
 //
-// Channels, statement and program data as at the start of a run.
-void StartModelAfresh();
 // Reads the model file job.model ("-": standard input) into the residue
 // table, strictly unless job.lenient. Appends the warnings and, on failure,
 // the error to `messages` ("helix.mod: residue 3 of 10, phi: Input past end

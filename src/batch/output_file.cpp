@@ -12,9 +12,7 @@ namespace {
 constexpr long kStandardInput = 0;
 constexpr long kStandardOutput = 1;
 
-platform::FileSystem& Files() {
-  return *platform::Current().files;
-}
+using platform::Files;
 
 WriteErrorRecorder* recorder = nullptr;
 
@@ -248,7 +246,7 @@ std::string DirectoryRefusal(const std::string& directory) {
 void InstallHostFileSystem() {
   static WriteErrorRecorder files(platform::HostFileSystem());
   recorder = &files;
-  platform::Install(nullptr, &files);
+  platform::Install(&platform::QuietTerminal(), &files);
 }
 
 WriteErrorRecorder* HostWriteErrors() {

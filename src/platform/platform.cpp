@@ -8,13 +8,39 @@
 
 namespace pepchain::platform {
 
+namespace {
+
+class Quiet final : public Terminal {
+ public:
+  bool StdinIsConsole() const override { return false; }
+  bool StdoutIsConsole() const override { return false; }
+  void WriteStdout(std::string_view) override {}
+  void WriteScreen(std::string_view) override {}
+  int ReadKey() override { return kKeyEndOfInput; }
+  bool KeyWaiting() override { return false; }
+  void DiscardTypeAhead() override {}
+  void ShortPause() override {}
+  void SetCursorShape(CursorShape) override {}
+  int ScreenRows() const override { return 25; }
+  void Restore() override {}
+};
+
+// Constant-initialized, so reaching them costs no first-use check.
+constinit Quiet quietTerminal;
+constinit Platform installed{&quietTerminal, nullptr};
+
+}  // namespace
+
+Terminal& QuietTerminal() {
+  return quietTerminal;
+}
+
 Platform& Current() {
-  static Platform platform;
-  return platform;
+  return installed;
 }
 
 void Install(Terminal* terminal, FileSystem* files) {
-  Current().terminal = terminal;
+  Current().terminal = terminal != nullptr ? terminal : &QuietTerminal();
   Current().files = files;
 }
 

@@ -12,9 +12,25 @@ struct Platform {
   FileSystem* files = nullptr;
 };
 
-// The installed platform. Installing replaces the previous one.
+// The installed platform. Installing replaces the previous one; a terminal of
+// nullptr installs QuietTerminal(), so the terminal is never missing.
 Platform& Current();
 void Install(Terminal* terminal, FileSystem* files);
+
+// The installed terminal and file system. Until something is installed the
+// terminal is QuietTerminal(); the file system must have been installed.
+inline Terminal& Term() {
+  return *Current().terminal;
+}
+inline FileSystem& Files() {
+  return *Current().files;
+}
+
+// A terminal that does nothing: neither standard stream is a console, what is
+// written goes nowhere, and no key comes (ReadKey gives kKeyEndOfInput). For
+// a front end without a console (pepchain-batch), and the terminal that is in
+// place before any other is installed.
+Terminal& QuietTerminal();
 
 // Opens any of the standard descriptors 0, 1 and 2 that is closed on the
 // null device, so that no file the program opens later can take its place

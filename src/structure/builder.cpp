@@ -87,10 +87,11 @@ builder_kernel::ChainWork ChainOf(const Topology& topology, GeometryPreset prese
 // takes some microseconds, starting one the first time up to a few hundred;
 // a model of 18 residues under one).
 constexpr std::size_t kModelsPerThread = 256;
-// Outputs beyond this go to memory without passing the caches: their
-// stores would only evict the inputs, and the threads share the memory's
-// bandwidth better without reading each line before writing it.
-constexpr std::size_t kStreamedBytes = std::size_t{8} << 20;
+// Outputs beyond this (the last-level cache of the machines measured) go to
+// memory without passing the caches: they could not stay there anyway, and
+// the threads share the memory's bandwidth better without reading each line
+// before writing it. Smaller ones stay in the cache for whoever reads them.
+constexpr std::size_t kStreamedBytes = std::size_t{32} << 20;
 // Fewer models than this are built one chain at a time (the widest kernel
 // builds 8 chains side by side).
 constexpr std::size_t kFewModels = 8;

@@ -24,12 +24,8 @@ namespace {
 
 using namespace errors;
 
-platform::FileSystem& Files() {
-  return *platform::Current().files;
-}
-platform::Terminal& Term() {
-  return *platform::Current().terminal;
-}
+using platform::Files;
+using platform::Term;
 
 std::array<std::unique_ptr<FileChannel>, kLastFileNumber + 1> openChannels;
 

@@ -11,9 +11,7 @@
 namespace pepchain::textio {
 namespace {
 
-platform::Terminal& Term() {
-  return *platform::Current().terminal;
-}
+using platform::Term;
 
 constexpr std::string_view kSaveCursor = "\0337";
 constexpr std::string_view kRestoreCursor = "\0338";

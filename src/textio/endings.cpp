@@ -11,6 +11,7 @@
 
 #include "platform/platform.hpp"
 #include "textio/channels.hpp"
+#include "textio/console.hpp"
 #include "textio/errors.hpp"
 #include "textio/program_statements.hpp"
 #include "textio/statement.hpp"
@@ -18,9 +19,7 @@
 namespace pepchain::textio {
 namespace {
 
-platform::Terminal& Term() {
-  return *platform::Current().terminal;
-}
+using platform::Term;
 
 bool BothOnConsole() {
   return Term().StdinIsConsole() && Term().StdoutIsConsole();
@@ -108,6 +107,21 @@ void EndProgram() {
 
 void EndOnBreak() {
   throw BreakEnding{};
+}
+
+void ResetRunState() {
+  // Each failing close releases its channel, so the passes end.
+  for (;;) {
+    try {
+      CloseAllFiles();
+      break;
+    } catch (const RunTimeError&) {
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  AbandonStatement();
+  SetStatementLine(0);
+  Console().Reset();
 }
 
 int RunWithEndings(void (*program)()) {

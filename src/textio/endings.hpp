@@ -28,4 +28,11 @@ void EndProgram();
 // status, always 0.
 int RunWithEndings(void (*program)());
 
+// The text runtime's part of starting a run afresh (pepchain::ResetRun is
+// the whole): every channel closed, a channel that fails to close released
+// without a report; no statement in progress, no format, statement line 0;
+// the console at column 0 with the installed terminal's redirection and
+// width. Writes nothing to the console.
+void ResetRunState();
+
 }  // namespace pepchain::textio

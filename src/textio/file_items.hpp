@@ -8,19 +8,19 @@
 // that reads one item leaves the rest of the line to the next statement.
 //
 // The item reader works over ItemByteSource, so that it reads a channel's
-// buffer in the program and a string in the tests; the conversion takes the
-// item text only. The conversion examines at most 255 characters of a number,
-// so the program keeps no more of an item than that (ExaminedText): an item
-// of any length is read in a fixed space.
+// buffer in the program and a string in the tests; the conversion
+// (number_conversion.hpp) takes the item text only. The conversion examines at most 255 characters
+// of a number, so the program keeps no more of an item than that (ExaminedText): an item of any
+// length is read in a fixed space.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "textio/arithmetic.hpp"
+#include "textio/number_conversion.hpp"
 
 namespace pepchain::textio {
 
@@ -61,10 +61,6 @@ class ItemByteSource {
 // The program reads with ReadExaminedText.
 std::string ReadItemText(ItemByteSource& source);
 
-// ConvertNumber examines at most this many characters, counted from the start
-// of the number after the leading blanks and any "&" prefix.
-inline constexpr std::size_t kExaminedCharacters = 255;
-
 // The part of an item text that ConvertNumber can examine, in a fixed space:
 // the leading blanks (space, tab, line feed) are skipped, then at most the two
 // characters of a prefix ("&H") and the examined characters after it are
@@ -93,63 +89,13 @@ class ExaminedText {
 // ReadItemText, keeping only the examined part of the text.
 ExaminedText ReadExaminedText(ItemByteSource& source);
 
-// An item that lies whole in a block of a disk file's data, found without
-// reading further: `text` points into the block, `consumed` counts the bytes
-// the item and its delimiters take.
-struct ItemInBlock {
-  std::string_view text;
-  std::size_t consumed;
-};
-
-// The item at the start of `block`, when it and its delimiters are plain and
-// end inside the block: no line feed, null byte or Ctrl-Z before the item's
-// delimiter is known, and the delimiter (with the line feed after a carriage
-// return, and after a space the comma or line end) seen in full. Then
-// ReadItemText over the same data, however it goes on after the block, gives
-// `text` and takes `consumed` bytes. Otherwise nullopt: the item needs the
-// byte reader.
-//   "-57,-47\r\n" -> {"-57", 4};  "-47\r\n" -> {"-47", 5};  "-47\r" -> nullopt.
-std::optional<ItemInBlock> FindItemInBlock(std::string_view block);
-
-// Converts an item text to the variable's type (Real or Int16): decimal,
-// "&H" hexadecimal or "&O" / "&" octal, with an optional type mark after the
-// number; text that is no number gives 0, characters after the number are
-// ignored. Raises 6 for a value too large (for an Int16: outside -32768 to
-// 32767 after rounding to the nearest integer, ties to even) and 13 for a "%"
-// or "&" mark after a number that does not qualify.
-//   ConvertNumber<Real>("1e3") == 1000;  ConvertNumber<Int16>("2.5") == 2;
-//   ConvertNumber<Int16>("&HFFFF") == -1;  ConvertNumber<Real>("12abc") == 12.
-template <typename Variable>
-Variable ConvertNumber(std::string_view text);
-
-template <>
-Real ConvertNumber<Real>(std::string_view text);
-template <>
-Int16 ConvertNumber<Int16>(std::string_view text);
-
-// The value M * 10^k of a decimal number, k limited to -346 to 314: |k| =
-// d0 + 8 d1 + 64 d2, M multiplied by the tabulated powers with the exponents
-// d0, 8 d1 and 64 d2 in that order (negative ones for a negative k), each
-// product rounded to a 64-bit significand, then rounded to a double. Raises 6
-// for a magnitude at or above the largest finite double. The conversion takes
-// whole numbers below 10^15 without it, as it gives them exactly.
-//   ScaleToDouble(123450000000000000, -15) == 123.45 (as a double).
-double ScaleToDouble(std::uint64_t m, int k);
-
-// ConvertNumber for a short plain decimal text only: [sign] digits with at
-// most one point, at most 18 digits, nothing else; nullopt for any other text.
-// Where it gives a value, it is ConvertNumber's, by a shorter way; it raises
-// what ConvertNumber raises (6 for an Int16 out of range).
-//   ConvertPlainDecimal<Real>("-57.5") == -57.5f;  ConvertPlainDecimal<Real>("1e3") == nullopt.
-template <typename Variable>
-std::optional<Variable> ConvertPlainDecimal(std::string_view text);
-
 // The common short item at the start of a block, found and converted in one
 // pass: [sign] 1 to 18 digits with at most one point, ended by a comma or by a
 // carriage return (and a line feed after it) that is not the block's last
-// byte. Stores the value and returns the bytes the item takes, the same as
-// FindItemInBlock's `consumed`, with the value ConvertPlainDecimal gives its
-// text; returns 0 for any other block, leaving the variable as it was.
+// byte. Stores the value and returns the bytes the item and its delimiter
+// take: the bytes ReadItemText takes over the same data, and the value
+// ConvertNumber gives its text. Returns 0 for any other block, leaving the
+// variable as it was.
 //   ConvertShortItem("-57,-47", real) == 4, real == -57.
 template <typename Variable>
 std::size_t ConvertShortItem(std::string_view block, Variable& variable);

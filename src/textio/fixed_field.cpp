@@ -11,10 +11,6 @@
 // among the "#", a run of "^" or a "-" after a field) are copied unchanged
 // as literals: no format of the program uses them, and treating them as
 // text keeps every format's output predictable.
-//
-// The scan's rules are applied to the text of a format once: SetPrintFormat
-// keeps the fields it found with the text, for the few formats used last,
-// and the scans of later statements with the same text take them from there.
 #include "textio/fixed_field.hpp"
 
 #include <algorithm>
@@ -111,110 +107,17 @@ std::size_t FindField(std::string_view text, std::size_t pos, FieldSpec& field, 
 
 }  // namespace
 
-// The fields of a format text in the order the scan finds them: from the
-// start, and again from the end of each field. The list ends at a field too
-// wide to use, since reaching it ends the statement.
-struct FormatLayout {
-  std::string text;  // the private copy that PrintFormat::text views
-  std::vector<FieldPlace> stops;
-  // Where only literals are left: the end of the last field, or of the text
-  // when there is none; npos when the list ends at a field too wide.
-  std::size_t literalsToTheEnd = 0;
-  std::uint64_t lastUse = 0;  // 0: the slot holds no layout yet
-};
-
 namespace {
-
-// The layouts of the formats used most recently; the program has three.
-std::array<FormatLayout, 4> knownLayouts;
-std::uint64_t layoutUses = 0;
-
-void FindStops(FormatLayout& layout) {
-  layout.stops.clear();
-  const std::string_view text = layout.text;
-  std::size_t pos = 0;
-  for (;;) {
-    FieldSpec field;
-    std::size_t end = 0;
-    const std::size_t start = FindField(text, pos, field, end);
-    if (start == text.size()) {
-      layout.literalsToTheEnd = pos;
-      return;
-    }
-    layout.stops.push_back(FieldPlace{start, end, field});
-    if (IsTooWide(field)) {
-      layout.literalsToTheEnd = std::string_view::npos;
-      return;
-    }
-    pos = end;
-  }
-}
-
-// Whether two format texts are the same. Texts of 8 to 16 characters, like
-// all of the program's, are compared as two words of eight bytes, which
-// overlap for fewer than 16.
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const std::size_t n = a.size();
-  if (n < 8 || n > 16) return a == b;
-  std::uint64_t a0, a1, b0, b1;
-  std::memcpy(&a0, a.data(), 8);
-  std::memcpy(&b0, b.data(), 8);
-  std::memcpy(&a1, a.data() + n - 8, 8);
-  std::memcpy(&b1, b.data() + n - 8, 8);
-  return a0 == b0 && a1 == b1;
-}
-
-// The layout of `text`: one kept from an earlier statement, or a new one in
-// the place of the one used longest ago.
-const FormatLayout& LayoutOf(std::string_view text) {
-  ++layoutUses;
-  FormatLayout* oldest = &knownLayouts[0];
-  for (FormatLayout& layout : knownLayouts) {
-    if (layout.lastUse != 0 && SameText(layout.text, text)) {
-      layout.lastUse = layoutUses;
-      return layout;
-    }
-    if (layout.lastUse < oldest->lastUse) oldest = &layout;
-  }
-  oldest->lastUse = 0;  // holds no layout until the scan below is complete
-  oldest->text.assign(text);
-  FindStops(*oldest);
-  oldest->lastUse = layoutUses;
-  return *oldest;
-}
-
-// The field that the scan from `pos` reaches, as FindField would find it:
-// taken from the layout when `pos` is where its scan went on from (the
-// start of the text or the end of a field).
-std::size_t LaidOutField(const FormatLayout& layout, std::size_t pos, FieldSpec& field,
-                         std::size_t& end) {
-  std::size_t from = 0;
-  for (const FieldPlace& stop : layout.stops) {
-    if (from == pos) {
-      field = stop.field;
-      end = stop.end;
-      return stop.start;
-    }
-    from = stop.end;
-  }
-  if (pos == layout.literalsToTheEnd) return layout.text.size();
-  return FindField(layout.text, pos, field, end);
-}
 
 // The exact decimal digits of an Int16's magnitude: -305 -> ('-', "305", 0).
 Digits Int16Digits(Int16 value) {
   Digits digits;
   digits.sign = value < 0 ? '-' : ' ';
-  int magnitude = value < 0 ? -static_cast<int>(value) : value;
-  char reversed[8];
-  int n = 0;
-  do {
-    reversed[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0);
-  for (int i = 0; i < n; ++i) digits.digit[i] = reversed[n - 1 - i];
-  digits.count = n;
+  char buffer[8];
+  char* const end = buffer + sizeof buffer;
+  const char* const first = PutIntegerDigitsBefore(end, MagnitudeOf(value));
+  digits.count = static_cast<int>(end - first);
+  std::memcpy(digits.digit, first, static_cast<std::size_t>(digits.count));
   return digits;
 }
 
@@ -284,14 +187,22 @@ FieldText ExponentialField(const Digits& exact, bool negative, int before, int d
 }  // namespace
 
 std::vector<FieldPlace> FieldsOf(std::string_view formatText) {
-  return LayoutOf(formatText).stops;
+  std::vector<FieldPlace> fields;
+  for (std::size_t pos = 0;;) {
+    FieldSpec field;
+    std::size_t end = 0;
+    const std::size_t start = FindField(formatText, pos, field, end);
+    if (start == formatText.size()) return fields;
+    fields.push_back(FieldPlace{start, end, field});
+    if (IsTooWide(field)) return fields;
+    pos = end;
+  }
 }
 
 void SetPrintFormat(std::string_view formatText) {
   PrintFormat& format = TheFormat();
-  const FormatLayout& layout = LayoutOf(formatText);
-  format.text = layout.text;
-  format.layout = &layout;
+  format.copy.assign(formatText);
+  format.text = format.copy;
   format.remaining = format.text.size();
   format.pending.reset();
   format.fieldSeen = false;
@@ -309,8 +220,7 @@ namespace {
   const std::size_t start = format.Position();
   FieldSpec field;
   std::size_t end = 0;
-  const std::size_t pos = format.layout != nullptr ? LaidOutField(*format.layout, start, field, end)
-                                                   : FindField(text, start, field, end);
+  const std::size_t pos = FindField(text, start, field, end);
   // The literals up to the field or the end, as one run.
   if (pos > start) target.WriteBuffer(text.data() + start, pos - start);
   format.remaining = text.size() - pos;

@@ -56,28 +56,21 @@ struct FieldPlace {
 // including a numeric field too wide to use, if there is one.
 std::vector<FieldPlace> FieldsOf(std::string_view formatText);
 
-// Where the fields of one format text lie, found by scanning it once
-// (fixed_field.cpp). The statements of a program use the same few formats
-// over and over: each of them is scanned for its fields only the first time.
-struct FormatLayout;
-
 // The format state of the formatted statement in progress. There is one, and
 // SetPrintFormat replaces it whole, so nothing of an earlier statement (a
 // field left pending by a statement with fewer items than fields) survives.
 struct PrintFormat {
-  std::string_view text;             // the format text, in a private copy
+  std::string copy;                  // the format text, a private copy
+  std::string_view text;             // views `copy`
   std::size_t remaining = 0;         // characters of `text` not yet consumed
   std::optional<FieldSpec> pending;  // the field the next item fills
   bool fieldSeen = false;            // the current pass has reached a field
-  // The fields of `text`, when SetPrintFormat put it in force; without it the
-  // scan reads them from the text.
-  const FormatLayout* layout = nullptr;
 
   std::size_t Position() const { return text.size() - remaining; }
 };
 
-// Puts `formatText` in force for the current statement: takes a private copy
-// (one kept from an earlier statement with the same text, or a new one), sets
+// Puts `formatText` in force for the current statement: takes a private copy,
+// sets
 // the scan to its start with no field pending, and marks the statement
 // formatted (EndStatement takes it out of force). Writes nothing.
 void SetPrintFormat(std::string_view formatText);

@@ -14,9 +14,7 @@ namespace {
 
 using namespace platform;
 
-platform::Terminal& Term() {
-  return *platform::Current().terminal;
-}
+using platform::Term;
 
 // What a key does; the key table in one place.
 enum class Action {

@@ -150,14 +150,11 @@ Digits RoundDigits(const Digits& digits, int k) {
 NumberText FreeFormatInt16(Int16 value) {
   NumberText out;
   Append(out, value < 0 ? '-' : ' ');
-  int magnitude = value < 0 ? -static_cast<int>(value) : value;
   char buffer[8];
-  int n = 0;
-  do {
-    buffer[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0);
-  while (n > 0) Append(out, buffer[--n]);
+  char* const end = buffer + sizeof buffer;
+  for (const char* c = PutIntegerDigitsBefore(end, MagnitudeOf(value)); c != end; ++c) {
+    Append(out, *c);
+  }
   return out;
 }
 

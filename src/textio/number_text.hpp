@@ -73,6 +73,11 @@ char* PutIntegerDigitsBefore(char* end, Unsigned v) {
   return end;
 }
 
+// The magnitude of an Int16, 0 to 32768: -305 -> 305.
+inline unsigned MagnitudeOf(Int16 value) {
+  return value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+}
+
 // 10^k for k from 0 to 19, the powers a 64-bit integer holds.
 inline constexpr std::array<std::uint64_t, 20> kIntegerPowersOfTen = [] {
   std::array<std::uint64_t, 20> powers{};

@@ -76,7 +76,7 @@ void PromptedInput(const InputSpec& spec) {
       console.WriteLineEnd();
       // Typed on the keyboard while standard output is redirected: the
       // screen, which shows the line, gets its line end too.
-      if (!console.OnScreen() && platform::Current().terminal->StdinIsConsole()) {
+      if (!console.OnScreen() && platform::Term().StdinIsConsole()) {
         TheScreen().LineEnd();
       }
     }

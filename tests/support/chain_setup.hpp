@@ -10,7 +10,6 @@
 #include "backbone/program_data.hpp"
 #include "platform/platform.hpp"
 #include "support/fake_terminal.hpp"
-#include "textio/console.hpp"
 
 namespace pepchain::testing {
 
@@ -19,9 +18,7 @@ using Torsions = std::vector<std::pair<Real, Real>>;  // phi, psi in degrees
 // A new run printing on `terminal`, with the geometry constants computed.
 inline void StartChainRun(FakeTerminal& terminal) {
   platform::Install(&terminal, nullptr);
-  textio::Console().Reset();
-  Program() = ProgramData{};
-  ComputeGeometryConstants();
+  ResetRun();
 }
 
 // The residue table holds these torsions, converted as the model reader does.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 namespace pepchain::testing {
 namespace {
@@ -167,6 +168,126 @@ int FakeFileSystem::Truncate(long handle) {
 int FakeFileSystem::Close(long handle) {
   if (handles_.erase(handle) == 0) return EBADF;
   return closeError;
+}
+
+std::shared_ptr<FakeFileSystem::Node> FakeFileSystem::ParentOf(const std::string& path,
+                                                               std::string& name) const {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return nullptr;
+  name = path.substr(slash + 1);
+  std::shared_ptr<Node> parent = Find(path.substr(0, slash));
+  return parent && parent->kind == platform::NodeKind::kDirectory ? parent : nullptr;
+}
+
+platform::HostResult FakeFileSystem::CreateTemporaryFile(const std::string& directory,
+                                                         std::string& path) {
+  path.clear();
+  if (createTemporaryError != 0) return {0, createTemporaryError};
+  const std::shared_ptr<Node> parent = Find(directory);
+  if (!parent || parent->kind != platform::NodeKind::kDirectory) return {0, ENOENT};
+  path = directory + "/.pepchain-batch." + std::to_string(++temporaries_);
+  handles_[nextHandle_] = Handle{Make(path, platform::NodeKind::kFile), 0};
+  return {nextHandle_++, 0};
+}
+
+int FakeFileSystem::WriteAccess(const std::string& path) {
+  if (auto it = refuseWriting.find(path); it != refuseWriting.end()) return it->second;
+  return Find(path) ? 0 : ENOENT;
+}
+
+int FakeFileSystem::SyncFile(long handle) {
+  ++syncs;
+  if (syncError != 0) return syncError;
+  return handles_.count(handle) != 0 ? 0 : EBADF;
+}
+
+int FakeFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (renameError != 0) return renameError;
+  std::string fromName, toName;
+  const std::shared_ptr<Node> fromParent = ParentOf(from, fromName);
+  const std::shared_ptr<Node> toParent = ParentOf(to, toName);
+  if (!fromParent || fromParent->children.count(fromName) == 0 || !toParent) return ENOENT;
+  const std::shared_ptr<Node> node = fromParent->children[fromName];
+  fromParent->children.erase(fromName);
+  toParent->children[toName] = node;
+  return 0;
+}
+
+platform::OutputPlace FakeFileSystem::FindOutputPlace(const std::string& path,
+                                                      bool directoryItself) {
+  platform::OutputPlace place;
+  std::string absolute = path;
+  if (absolute.empty() || absolute[0] != '/') {
+    absolute = workingDirectory.value_or("/");
+    absolute.push_back('/');
+    absolute.append(path);
+  }
+  while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+  std::string directory = absolute;
+  place.name.assign(1, '.');
+  if (!directoryItself) {
+    const std::size_t slash = absolute.rfind('/');
+    directory = slash == 0 ? "/" : absolute.substr(0, slash);
+    place.name = absolute.substr(slash + 1);
+  }
+  const std::shared_ptr<Node> node = Find(directory);
+  if (!node || node->kind != platform::NodeKind::kDirectory) {
+    place.error = node ? ENOTDIR : ENOENT;
+    return place;
+  }
+  place.shownDirectory = directory;
+  place.directory = kDirectoryToken;
+  place.directoryInode = reinterpret_cast<std::uintptr_t>(node.get());
+  if (directoryItself) {
+    place.kind = platform::NodeKind::kDirectory;
+  } else {
+    const std::shared_ptr<Node> entry = Find(absolute);
+    place.kind = entry ? entry->kind : platform::NodeKind::kMissing;
+  }
+  return place;
+}
+
+platform::OutputPlace FakeFileSystem::FindOutputPlaceFrom(const platform::OutputPlace& directory,
+                                                          const std::string& path) {
+  return FindOutputPlace(directory.shownDirectory + "/" + path, false);
+}
+
+platform::HostResult FakeFileSystem::OpenPlaceForWriting(const platform::OutputPlace& place) {
+  return OpenForWriting(place.shownDirectory + "/" + place.name);
+}
+
+int FakeFileSystem::PlaceWriteAccess(const platform::OutputPlace& place) {
+  return WriteAccess(place.shownDirectory + "/" + place.name);
+}
+
+platform::HostResult FakeFileSystem::CreateTemporaryBeside(const platform::OutputPlace& place,
+                                                           std::string& temporaryName) {
+  temporaryName.clear();
+  if (createTemporaryError != 0) return {0, createTemporaryError};
+  const std::shared_ptr<Node> parent = Find(place.shownDirectory);
+  if (!parent || parent->kind != platform::NodeKind::kDirectory) return {0, ENOENT};
+  temporaryName = "." + place.name + ".pepchain-batch-" + std::to_string(++temporaries_);
+  const std::string path = place.shownDirectory + "/" + temporaryName;
+  handles_[nextHandle_] = Handle{Make(path, platform::NodeKind::kFile), 0};
+  return {nextHandle_++, 0};
+}
+
+int FakeFileSystem::RenameOverPlace(const platform::OutputPlace& place,
+                                    const std::string& temporaryName) {
+  return Rename(place.shownDirectory + "/" + temporaryName,
+                place.shownDirectory + "/" + place.name);
+}
+
+int FakeFileSystem::RemoveBesidePlace(const platform::OutputPlace& place,
+                                      const std::string& temporaryName) {
+  return RemoveFile(place.shownDirectory + "/" + temporaryName);
+}
+
+int FakeFileSystem::RemoveFile(const std::string& path) {
+  std::string name;
+  const std::shared_ptr<Node> parent = ParentOf(path, name);
+  if (!parent || parent->children.erase(name) == 0) return ENOENT;
+  return 0;
 }
 
 }  // namespace pepchain::testing

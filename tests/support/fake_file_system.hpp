@@ -1,7 +1,7 @@
 // An in-memory file system for tests: directories, files and character
 // devices under host paths ("/home/ana/model.dat"), with failures injected on
-// the Nth read or write, at an open or at a close, and a record of every
-// request.
+// the Nth read or write, at an open or at a close, at the creation, sync or
+// rename of a temporary file, and a record of every request.
 #pragma once
 
 #include <cstddef>
@@ -44,11 +44,18 @@ class FakeFileSystem final : public platform::FileSystem {
   int failReadError = 0;
   int truncateError = 0;
   int closeError = 0;  // every close reports it (the handle is released anyway)
+  // The calls that write a file whole (CreateTemporaryFile or
+  // CreateTemporaryBeside, SyncFile, Rename or RenameOverPlace): each fails
+  // with its error when set, changing nothing.
+  int createTemporaryError = 0;
+  int syncError = 0;
+  int renameError = 0;
 
   // The record.
   std::vector<std::size_t> writeSizes;  // bytes asked for by each write
   std::vector<std::size_t> readSizes;   // bytes asked for by each read
   int truncates = 0;
+  int syncs = 0;
   std::function<void()> onWrite;  // called at each write, before it is carried out
   int OpenHandles() const { return static_cast<int>(handles_.size()); }
 
@@ -62,6 +69,32 @@ class FakeFileSystem final : public platform::FileSystem {
   platform::HostResult Write(long handle, const char* data, std::size_t size) override;
   int Truncate(long handle) override;
   int Close(long handle) override;
+  // Temporary files are ".pepchain-batch.N" in their directory (absolute
+  // paths only); symbolic links are not modelled, so LinkTarget is the path.
+  platform::HostResult CreateTemporaryFile(const std::string& directory,
+                                           std::string& path) override;
+  std::string LinkTarget(const std::string& path) override { return path; }
+  int WriteAccess(const std::string& path) override;
+  int SyncFile(long handle) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int RemoveFile(const std::string& path) override;
+  // Places by path: a place's directory handle is a token that is never
+  // opened (its close is refused, and ignored), and its directory is found
+  // again by shownDirectory, the absolute path of the directory.
+  platform::OutputPlace FindOutputPlace(const std::string& path, bool directoryItself) override;
+  platform::OutputPlace FindOutputPlaceFrom(const platform::OutputPlace& directory,
+                                            const std::string& path) override;
+  platform::HostResult OpenPlaceForWriting(const platform::OutputPlace& place) override;
+  int PlaceWriteAccess(const platform::OutputPlace& place) override;
+  platform::HostResult CreateTemporaryBeside(const platform::OutputPlace& place,
+                                             std::string& temporaryName) override;
+  int SetReplacementAttributes(const platform::OutputPlace&, long) override { return 0; }
+  void StartWritingToDisk(long) override {}
+  int RenameOverPlace(const platform::OutputPlace& place,
+                      const std::string& temporaryName) override;
+  int RemoveBesidePlace(const platform::OutputPlace& place,
+                        const std::string& temporaryName) override;
+  int SyncPlaceDirectory(const platform::OutputPlace&) override { return 0; }
 
  private:
   struct Node {
@@ -78,10 +111,16 @@ class FakeFileSystem final : public platform::FileSystem {
 
   std::shared_ptr<Node> Find(const std::string& path) const;
   std::shared_ptr<Node> Make(const std::string& path, platform::NodeKind kind);
+  // The directory that holds `path` (nullptr when there is none) and the
+  // entry's name in it.
+  std::shared_ptr<Node> ParentOf(const std::string& path, std::string& name) const;
 
   std::shared_ptr<Node> root_;
   std::map<long, Handle> handles_;
+  // The directory handle of every place: never a handle of handles_.
+  static constexpr long kDirectoryToken = 1 << 30;
   long nextHandle_ = 3;
+  int temporaries_ = 0;
 };
 
 }  // namespace pepchain::testing
