@@ -175,10 +175,10 @@ TEST(ResidueTable, TemplateTableListsEveryRow) {
   EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), rows + 1);
   for (std::string_view line : {
            "residue\tatom\telement\tref1\tref2\tref3\tbond\tangle\ttorsion\tangle2\n",
-           "\nALA\tCB\tC\tN\tC\tCA\t1.520\t110.10\tbranch+\t110.10\n",
+           "\nALA\tCB\tC\tN\tC\tCA\t1.521\t110.10\tbranch+\t110.10\n",
            "\nASN\tND2\tN\tCA\tCB\tCG\t1.324\t116.70\tchi2+180.000\t\n",
            "\nLYS\tNZ\tN\tCG\tCD\tCE\t1.486\t111.70\tchi4\t\n",
-           "\nPRO\tCD\tC\tCA\tCB\tCG\t1.502\t106.10\t-33.388\t\n",
+           "\nPRO\tCD\tC\tCA\tCB\tCG\t1.502\t106.10\t-33.565\t\n",
            "\nTRP\tCH2\tC\tCD2\tCE2\tCZ2\t1.369\t117.50\t0.000\t\n",
        }) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
@@ -364,7 +364,7 @@ TEST(SideChainPlacement, RingsArePlanarAndClosed) {
   }
   // The ring's own angles near the tabulated ones where the ring closes.
   EXPECT_NEAR(AngleDegrees(find("PRO", "CG"), find("PRO", "CD"), find("PRO", "N")), 103.2, 0.01);
-  EXPECT_NEAR(AngleDegrees(find("PRO", "CD"), find("PRO", "N"), find("PRO", "CA")), 112.4, 0.1);
+  EXPECT_NEAR(AngleDegrees(find("PRO", "CD"), find("PRO", "N"), find("PRO", "CA")), 112.46, 0.05);
   EXPECT_NEAR(AngleDegrees(find("HIS", "ND1"), find("HIS", "CE1"), find("HIS", "NE2")), 111.6, 0.5);
   EXPECT_NEAR(AngleDegrees(find("PHE", "CE1"), find("PHE", "CZ"), find("PHE", "CE2")), 120.1, 0.5);
   EXPECT_NEAR(AngleDegrees(find("TRP", "CZ2"), find("TRP", "CH2"), find("TRP", "CZ3")), 121.6, 0.5);

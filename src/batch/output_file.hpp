@@ -97,4 +97,8 @@ WriteErrorRecorder* HostWriteErrors();
 // The whole of a model file, or of standard input for "-". Throws OutputFailure.
 std::string ReadWholeInput(const std::string& model);
 
+// The first `limit` bytes of a model file (fewer when it is shorter). Throws
+// OutputFailure.
+std::string ReadInputStart(const std::string& model, std::size_t limit);
+
 }  // namespace pepchain::batch

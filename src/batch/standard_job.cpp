@@ -264,7 +264,8 @@ StandardFileReport RunStandardFile(std::span<const ModelJob> jobs, const BatchCo
 bool IsTableFile(const std::string& model) {
   if (model == "-") return false;
   try {
-    return structure::IsModelTable(ReadWholeInput(model));
+    // The first line is what tells; a classic model's is a few characters.
+    return structure::IsModelTable(ReadInputStart(model, 4096));
   } catch (const OutputFailure&) {
     return false;
   }

@@ -6,8 +6,10 @@
 // - Bond lengths and bond angles: Engh & Huber, "Structure quality and target
 //   parameters", International Tables for Crystallography Vol. F (2001),
 //   ch. 18.3, Tables 18.3.2.1 (bonds) and 18.3.2.2 (angles), the EH99 column,
-//   by residue; N-CA-CB and C-CA-CB by residue class (the branched CB of ILE,
-//   THR and VAL and the proline ring have their own). Where a ring's
+//   by residue; CA-CB, N-CA-CB and C-CA-CB from the table of peptide
+//   fragments (18.3.2.3, the EH99 values) by the substitution of CB: CH2
+//   (most residues), CH (ILE, THR, VAL) and proline, with ALA's and CYS's own
+//   angles from Table 18.3.2.2. Where a ring's
 //   tabulated angles do not close it exactly, the ring's last angle follows
 //   from the others (the bond that closes the ring is then implied, and the
 //   residue tests hold it to its tabulated length).
@@ -20,7 +22,8 @@
 //   ring angle). Heavy atoms are the same in every tautomer.
 // - Proline's ring is closed Cgamma-endo (chi1 > 0): chi1 and chi2 are the
 //   solution for the tabulated CA-CB-CG, CB-CG-CD, CG-CD-N angles and the
-//   CD-N bond on the ring's N-CA-CB, which gives CD-N-CA 112.4 degrees.
+//   CD-N bond on the ring's N-CA (1.468) and N-CA-CB, which gives CD-N-CA
+//   112.5 degrees.
 // - Chi angles as IUPAC-IUB (1970) defines them (chi1 = N-CA-CB-XG, ...);
 //   each default is the residue's most common rotamer, at its modal angles,
 //   in the backbone-independent "penultimate rotamer library" (Lovell, Word,
@@ -77,15 +80,17 @@ constexpr SideChainAtom Cb(double bond, double cCaCb, double nCaCb) {
   return Fork("CB", kC, {N, C, CA}, bond, cCaCb, nCaCb, +1);
 }
 
-// Residue class values of N-CA-CB / C-CA-CB (Table 18.3.2.2).
-constexpr double kNCaCb = 110.6, kCCaCb = 110.4;
+// CA-CB, N-CA-CB and C-CA-CB of a CH2 CB (Table 18.3.2.3), and of a CH CB:
+// the branched CB of ILE, THR and VAL.
+constexpr double kCaCb = 1.535, kNCaCb = 110.6, kCCaCb = 110.4;
+constexpr double kBranchedCaCb = 1.542, kBranchedNCaCb = 111.1, kBranchedCCaCb = 111.3;
 
 // Atom indices within each residue: 0 N, 1 CA, 2 C, 3 O, then the rows.
 constexpr SideChainAtom kAla[] = {
-    Cb(1.520, 110.1, 110.1),
+    Cb(1.521, 110.1, 110.1),
 };
 constexpr SideChainAtom kArg[] = {
-    Cb(1.530, kCCaCb, kNCaCb),
+    Cb(kCaCb, kCCaCb, kNCaCb),
     Chi("CG", kC, {N, CA, 4}, 1.521, 113.4, 0),
     Chi("CD", kC, {CA, 4, 5}, 1.515, 111.6, 1),
     Chi("NE", kN, {4, 5, 6}, 1.460, 111.8, 2),
@@ -94,30 +99,30 @@ constexpr SideChainAtom kArg[] = {
     Fixed("NH2", kN, {6, 7, 8}, 1.326, 120.3, 180),
 };
 constexpr SideChainAtom kAsn[] = {
-    Cb(1.530, kCCaCb, kNCaCb),
+    Cb(kCaCb, kCCaCb, kNCaCb),
     Chi("CG", kC, {N, CA, 4}, 1.506, 113.4, 0),
     Chi("OD1", kO, {CA, 4, 5}, 1.235, 121.6, 1),
     Chi("ND2", kN, {CA, 4, 5}, 1.324, 116.7, 1, 180),
 };
 constexpr SideChainAtom kAsp[] = {
-    Cb(1.530, kCCaCb, kNCaCb),
+    Cb(kCaCb, kCCaCb, kNCaCb),
     Chi("CG", kC, {N, CA, 4}, 1.513, 113.4, 0),
     Chi("OD1", kO, {CA, 4, 5}, 1.249, 118.3, 1),
     Chi("OD2", kO, {CA, 4, 5}, 1.249, 118.3, 1, 180),
 };
 constexpr SideChainAtom kCys[] = {
-    Cb(1.526, 111.5, 110.8),
+    Cb(kCaCb, 111.5, 110.8),
     Chi("SG", kS, {N, CA, 4}, 1.812, 114.2, 0),
 };
 constexpr SideChainAtom kGln[] = {
-    Cb(1.530, kCCaCb, kNCaCb),
+    Cb(kCaCb, kCCaCb, kNCaCb),
     Chi("CG", kC, {N, CA, 4}, 1.521, 113.4, 0),
     Chi("CD", kC, {CA, 4, 5}, 1.506, 112.6, 1),
     Chi("OE1", kO, {4, 5, 6}, 1.235, 121.6, 2),
     Chi("NE2", kN, {4, 5, 6}, 1.324, 116.7, 2, 180),
 };
 constexpr SideChainAtom kGlu[] = {
-    Cb(1.530, kCCaCb, kNCaCb),
+    Cb(kCaCb, kCCaCb, kNCaCb),
     Chi("CG", kC, {N, CA, 4}, 1.517, 113.4, 0),
     Chi("CD", kC, {CA, 4, 5}, 1.515, 113.4, 1),
     Chi("OE1", kO, {4, 5, 6}, 1.252, 118.3, 2),
@@ -127,7 +132,7 @@ constexpr SideChainAtom kGlu[] = {
 // CE1-NE2 1.340 (closes the ring), NE2-CD2 1.373, CD2-CG 1.358; ring angles
 // CG 109.4, ND1 105.3, CE1 111.6, NE2 107.2, CD2 106.5 (540 in all).
 constexpr SideChainAtom kHis[] = {
-    Cb(1.530, kCCaCb, kNCaCb),
+    Cb(kCaCb, kCCaCb, kNCaCb),
     Chi("CG", kC, {N, CA, 4}, 1.496, 113.6, 0),
     Chi("ND1", kN, {CA, 4, 5}, 1.383, 122.7, 1),
     Chi("CD2", kC, {CA, 4, 5}, 1.358, 360 - 122.7 - 109.4, 1, 180),
@@ -136,26 +141,26 @@ constexpr SideChainAtom kHis[] = {
 };
 constexpr RingBond kHisRing[] = {{8, 9}};
 constexpr SideChainAtom kIle[] = {
-    Cb(1.544, 111.6, 110.8),
+    Cb(kBranchedCaCb, kBranchedCCaCb, kBranchedNCaCb),
     Chi("CG1", kC, {N, CA, 4}, 1.536, 110.4, 0),
     Fork("CG2", kC, {5, CA, 4}, 1.524, 110.5, 111.4, -1),
     Chi("CD1", kC, {CA, 4, 5}, 1.500, 113.8, 1),
 };
 constexpr SideChainAtom kLeu[] = {
-    Cb(1.530, kCCaCb, kNCaCb),
+    Cb(kCaCb, kCCaCb, kNCaCb),
     Chi("CG", kC, {N, CA, 4}, 1.521, 116.3, 0),
     Chi("CD1", kC, {CA, 4, 5}, 1.514, 110.7, 1),
     Fork("CD2", kC, {6, 4, 5}, 1.514, 110.7, 110.8, +1),
 };
 constexpr SideChainAtom kLys[] = {
-    Cb(1.530, kCCaCb, kNCaCb),
+    Cb(kCaCb, kCCaCb, kNCaCb),
     Chi("CG", kC, {N, CA, 4}, 1.521, 113.4, 0),
     Chi("CD", kC, {CA, 4, 5}, 1.520, 111.6, 1),
     Chi("CE", kC, {4, 5, 6}, 1.508, 111.9, 2),
     Chi("NZ", kN, {5, 6, 7}, 1.486, 111.7, 3),
 };
 constexpr SideChainAtom kMet[] = {
-    Cb(1.530, kCCaCb, kNCaCb),
+    Cb(kCaCb, kCCaCb, kNCaCb),
     Chi("CG", kC, {N, CA, 4}, 1.509, 113.3, 0),
     Chi("SD", kS, {CA, 4, 5}, 1.807, 112.4, 1),
     Chi("CE", kC, {4, 5, 6}, 1.774, 100.2, 2),
@@ -163,7 +168,7 @@ constexpr SideChainAtom kMet[] = {
 // The benzene ring: CG-CD 1.383, CD-CE 1.388, CE-CZ 1.369; ring angles CG
 // 118.3, CD 120.7, CE 120.1 (CZ 120.1 follows).
 constexpr SideChainAtom kPhe[] = {
-    Cb(1.530, kCCaCb, kNCaCb),
+    Cb(kCaCb, kCCaCb, kNCaCb),
     Chi("CG", kC, {N, CA, 4}, 1.509, 113.9, 0),
     Chi("CD1", kC, {CA, 4, 5}, 1.383, 120.85, 1),
     Chi("CD2", kC, {CA, 4, 5}, 1.383, 120.85, 1, 180),
@@ -172,19 +177,19 @@ constexpr SideChainAtom kPhe[] = {
     Fixed("CZ", kC, {5, 6, 8}, 1.369, 120.1, 0),
 };
 constexpr RingBond kPheRing[] = {{9, 10}};
-// Cgamma-endo: chi1 25.673, chi2 -33.388 close the ring (see above).
+// Cgamma-endo: chi1 26.369, chi2 -33.565 close the ring (see above).
 constexpr SideChainAtom kPro[] = {
-    Cb(1.531, 111.7, 103.3),
-    Fixed("CG", kC, {N, CA, 4}, 1.495, 104.5, 25.673),
-    Fixed("CD", kC, {CA, 4, 5}, 1.502, 106.1, -33.388),
+    Cb(1.531, 111.8, 103.1),
+    Fixed("CG", kC, {N, CA, 4}, 1.495, 104.5, 26.369),
+    Fixed("CD", kC, {CA, 4, 5}, 1.502, 106.1, -33.565),
 };
 constexpr RingBond kProRing[] = {{6, N}};
 constexpr SideChainAtom kSer[] = {
-    Cb(1.530, kCCaCb, kNCaCb),
+    Cb(kCaCb, kCCaCb, kNCaCb),
     Chi("OG", kO, {N, CA, 4}, 1.418, 111.2, 0),
 };
 constexpr SideChainAtom kThr[] = {
-    Cb(1.529, 111.6, 110.3),
+    Cb(kBranchedCaCb, kBranchedCCaCb, kBranchedNCaCb),
     Chi("OG1", kO, {N, CA, 4}, 1.428, 109.2, 0),
     Fork("CG2", kC, {5, CA, 4}, 1.519, 111.5, 110.0, -1),
 };
@@ -192,7 +197,7 @@ constexpr SideChainAtom kThr[] = {
 // CD2 107.3; six-ring CD2 118.7, CE2 122.3, CZ2 117.5, CH2 121.6, CZ3 121.2,
 // CE3 118.8. NE1-CE2 (1.371) and CZ3-CH2 (1.396) close the rings.
 constexpr SideChainAtom kTrp[] = {
-    Cb(1.530, kCCaCb, kNCaCb),
+    Cb(kCaCb, kCCaCb, kNCaCb),
     Chi("CG", kC, {N, CA, 4}, 1.498, 113.6, 0),
     Chi("CD1", kC, {CA, 4, 5}, 1.363, 126.9, 1),
     Chi("CD2", kC, {CA, 4, 5}, 1.432, 360 - 126.9 - 106.3, 1, 180),
@@ -207,7 +212,7 @@ constexpr RingBond kTrpRing[] = {{8, 9}, {12, 13}};
 // The phenol ring: CG-CD 1.387, CD-CE 1.389, CE-CZ 1.381; ring angles CG
 // 117.9, CD 121.3, CE 119.8 (CZ 119.8 follows); CZ-OH 1.376.
 constexpr SideChainAtom kTyr[] = {
-    Cb(1.530, kCCaCb, kNCaCb),
+    Cb(kCaCb, kCCaCb, kNCaCb),
     Chi("CG", kC, {N, CA, 4}, 1.512, 113.9, 0),
     Chi("CD1", kC, {CA, 4, 5}, 1.387, 121.05, 1),
     Chi("CD2", kC, {CA, 4, 5}, 1.387, 121.05, 1, 180),
@@ -218,7 +223,7 @@ constexpr SideChainAtom kTyr[] = {
 };
 constexpr RingBond kTyrRing[] = {{9, 10}};
 constexpr SideChainAtom kVal[] = {
-    Cb(1.543, 111.4, 111.5),
+    Cb(kBranchedCaCb, kBranchedCCaCb, kBranchedNCaCb),
     Chi("CG1", kC, {N, CA, 4}, 1.524, 110.7, 0),
     Fork("CG2", kC, {5, CA, 4}, 1.524, 110.4, 110.9, +1),
 };
