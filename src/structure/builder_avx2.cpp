@@ -23,6 +23,20 @@ struct Avx2 {
   static bool AllEqual(V v, double x) {
     return _mm256_movemask_pd(_mm256_cmp_pd(v, _mm256_set1_pd(x), _CMP_EQ_OQ)) == 0xF;
   }
+  // Lane l's (x, y, z) to chains[l][atom].
+  static void StoreLanes(V x, V y, V z, Vec3* const* chains, int atom) {
+    const __m256d even = _mm256_unpacklo_pd(x, y);  // x0 y0 x2 y2
+    const __m256d odd = _mm256_unpackhi_pd(x, y);   // x1 y1 x3 y3
+    const __m128d zLow = _mm256_castpd256_pd128(z), zHigh = _mm256_extractf128_pd(z, 1);
+    _mm_storeu_pd(&chains[0][atom].x, _mm256_castpd256_pd128(even));
+    _mm_storeu_pd(&chains[1][atom].x, _mm256_castpd256_pd128(odd));
+    _mm_storeu_pd(&chains[2][atom].x, _mm256_extractf128_pd(even, 1));
+    _mm_storeu_pd(&chains[3][atom].x, _mm256_extractf128_pd(odd, 1));
+    _mm_store_sd(&chains[0][atom].z, zLow);
+    _mm_storeh_pd(&chains[1][atom].z, zLow);
+    _mm_store_sd(&chains[2][atom].z, zHigh);
+    _mm_storeh_pd(&chains[3][atom].z, zHigh);
+  }
   static bool AllWithin(V v, double r) {
     const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(v, _mm256_set1_pd(-r), _CMP_GE_OQ),
                                          _mm256_cmp_pd(v, _mm256_set1_pd(r), _CMP_LE_OQ));

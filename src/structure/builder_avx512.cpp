@@ -23,6 +23,26 @@ struct Avx512 {
   static bool AllEqual(V v, double x) {
     return _mm512_cmp_pd_mask(v, _mm512_set1_pd(x), _CMP_EQ_OQ) == 0xFF;
   }
+  // Lane l's (x, y, z) to chains[l][atom], four lanes at a time.
+  static void StoreLanes(V x, V y, V z, Vec3* const* chains, int atom) {
+    StoreFour(__builtin_shufflevector(x, x, 0, 1, 2, 3), __builtin_shufflevector(y, y, 0, 1, 2, 3),
+              __builtin_shufflevector(z, z, 0, 1, 2, 3), chains, atom);
+    StoreFour(__builtin_shufflevector(x, x, 4, 5, 6, 7), __builtin_shufflevector(y, y, 4, 5, 6, 7),
+              __builtin_shufflevector(z, z, 4, 5, 6, 7), chains + 4, atom);
+  }
+  static void StoreFour(__m256d x, __m256d y, __m256d z, Vec3* const* chains, int atom) {
+    const __m256d even = _mm256_unpacklo_pd(x, y);  // x0 y0 x2 y2
+    const __m256d odd = _mm256_unpackhi_pd(x, y);   // x1 y1 x3 y3
+    const __m128d zLow = _mm256_castpd256_pd128(z), zHigh = _mm256_extractf128_pd(z, 1);
+    _mm_storeu_pd(&chains[0][atom].x, _mm256_castpd256_pd128(even));
+    _mm_storeu_pd(&chains[1][atom].x, _mm256_castpd256_pd128(odd));
+    _mm_storeu_pd(&chains[2][atom].x, _mm256_extractf128_pd(even, 1));
+    _mm_storeu_pd(&chains[3][atom].x, _mm256_extractf128_pd(odd, 1));
+    _mm_store_sd(&chains[0][atom].z, zLow);
+    _mm_storeh_pd(&chains[1][atom].z, zLow);
+    _mm_store_sd(&chains[2][atom].z, zHigh);
+    _mm_storeh_pd(&chains[3][atom].z, zHigh);
+  }
   static bool AllWithin(V v, double r) {
     return (_mm512_cmp_pd_mask(v, _mm512_set1_pd(-r), _CMP_GE_OQ) &
             _mm512_cmp_pd_mask(v, _mm512_set1_pd(r), _CMP_LE_OQ)) == 0xFF;

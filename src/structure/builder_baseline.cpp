@@ -1,6 +1,8 @@
 // The builder's baseline kernels, for any x86-64: one lane (scalar) and two
 // lanes (SSE2). Why they give the same bits as the others: the top of
 // builder_kernel.hpp.
+#include <emmintrin.h>
+
 #include <cstdint>
 
 #include "structure/builder_kernel.hpp"
@@ -41,6 +43,9 @@ struct Scalar : QuadColumns {
   static Bits ToBits(V v) { return __builtin_bit_cast(Bits, v); }
   static V FromBits(Bits b) { return __builtin_bit_cast(V, b); }
   static bool AllEqual(V v, double x) { return v == x; }
+  static void StoreLanes(V x, V y, V z, Vec3* const* chains, int atom) {
+    chains[0][atom] = {x, y, z};
+  }
   static bool AllWithin(V v, double r) { return v >= -r && v <= r; }
 };
 
@@ -57,6 +62,13 @@ struct Sse2 : QuadColumns {
   static Bits ToBits(V v) { return reinterpret_cast<Bits>(v); }
   static V FromBits(Bits b) { return reinterpret_cast<V>(b); }
   static bool AllEqual(V v, double x) { return v[0] == x && v[1] == x; }
+  // Lane l's (x, y, z) to chains[l][atom].
+  static void StoreLanes(V x, V y, V z, Vec3* const* chains, int atom) {
+    _mm_storeu_pd(&chains[0][atom].x, _mm_unpacklo_pd(x, y));
+    _mm_storeu_pd(&chains[1][atom].x, _mm_unpackhi_pd(x, y));
+    _mm_store_sd(&chains[0][atom].z, z);
+    _mm_storeh_pd(&chains[1][atom].z, z);
+  }
   static bool AllWithin(V v, double r) {
     return v[0] >= -r && v[0] <= r && v[1] >= -r && v[1] <= r;
   }

@@ -500,12 +500,19 @@ void BuildChainGroup(const ChainsWork& w, int first, int lanes) {
   alignas(64) double out[3][L];
   const SinCos<Isa> trans = SinCosDegrees<Isa>(V{} + 180.0);
   Transform<V> g = IdentityElements<V>();
+  Vec3* chains[L];
+  for (int l = 0; l < L; ++l)
+    chains[l] = c.coordinates + (first + (l < lanes ? l : 0)) * w.atomStride;
   const auto store = [&](const Point<V>& p, int atom) {
+    if (!w.streamStores && lanes == L) {
+      Isa::StoreLanes(p.x, p.y, p.z, chains, atom);
+      return;
+    }
     Isa::Store(out[0], p.x);
     Isa::Store(out[1], p.y);
     Isa::Store(out[2], p.z);
     for (int l = 0; l < lanes; ++l) {
-      Vec3* to = c.coordinates + (first + l) * w.atomStride + atom;
+      Vec3* to = chains[l] + atom;
       if (w.streamStores) {
         long long* bits = reinterpret_cast<long long*>(to);
         _mm_stream_si64(bits, __builtin_bit_cast(long long, out[0][l]));
