@@ -16,7 +16,6 @@ import numpy.typing as npt  # noqa: F401 (the annotations name it)
 from . import _pepchain
 
 ARITHMETICS = ("standard", "classic")
-GEOMETRIES = ("standard", "classic")
 
 
 def _sequence_codes(sequence):
@@ -26,7 +25,7 @@ def _sequence_codes(sequence):
     return [str(code) for code in sequence]
 
 
-@functools.lru_cache(maxsize=32)
+@functools.lru_cache(maxsize=8)
 def _topology(sequence, oxt):
     """Per-atom arrays of the chain of `sequence` (one-letter codes)."""
     lists = _pepchain.topology(sequence, oxt)
@@ -64,8 +63,9 @@ class Chains:
     oxt : bool
         Whether the last residue has its terminal OXT.
 
-    Chains are picklable, and ``chains[i]`` is the Chain of model i (its
-    coordinates a view into these).
+    Chains are picklable; ``chains[i]`` is the Chain of model i and
+    ``chains[a:b]`` the Chains of those models, their coordinates views into
+    these.
     """
 
     def __init__(self, coordinates, sequence, arithmetic, geometry, oxt):
@@ -107,8 +107,13 @@ class Chains:
         return self.models
 
     def __getitem__(self, model):
+        if isinstance(model, slice):
+            models = Chains.__new__(Chains)
+            models.__dict__.update(self.__dict__)
+            models.coordinates = self.coordinates[model]
+            return models
         if not isinstance(model, (int, np.integer)):
-            raise TypeError("chains[i] takes one model index")
+            raise TypeError("chains[i] takes a model index or a slice of them")
         if model < 0:
             model += self.models
         if not 0 <= model < self.models:

@@ -32,6 +32,10 @@ def test_coordinates_are_the_built_array_not_a_copy(rng):
     second = chains[1]
     assert np.shares_memory(second.coordinates, chains.coordinates)
     assert second.coordinates.shape == (1, 41, 3)
+    middle = chains[1:3]
+    assert type(middle) is pepchain.Chains and len(middle) == 2
+    assert np.shares_memory(middle.coordinates, chains.coordinates)
+    assert np.array_equal(chains[-1].coordinates, chains.coordinates[3:])
 
 
 def test_many_models_equal_single_builds_whatever_the_threads(rng):

@@ -1,8 +1,9 @@
 // One model of pepchain-batch, from its file to its coordinates: the reader,
 // the builder and the writers of pepchain, without prompts or console text,
-// on host paths as given. The output appears whole or not at all: it is
-// written to a temporary file in its directory, put on disk and renamed over
-// OUTPUT; after a failure the temporary file is removed and OUTPUT is as it was.
+// on host paths as given. The output appears whole or not at all
+// (output_file.hpp): it is written to a temporary file beside it and renamed
+// over OUTPUT (with --sync after it is on the disk); after a failure the
+// temporary file is removed and OUTPUT is as it was.
 #pragma once
 
 #include <optional>

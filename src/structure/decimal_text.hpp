@@ -4,9 +4,12 @@
 // Rounding: the text of a value is the decimal nearest to the double's exact
 // binary value, and an exact tie (only values such as 0.0625, with few binary
 // digits) goes to the even last digit: the text C's printf("%.3f") gives with
-// the GNU C library, which is what the field's writers (and the PDB's own
-// files) show. A negative value that rounds to zero keeps its sign ("-0.000"),
-// as printf does.
+// the GNU C library, and so the text of the field's Python writers (Biopython,
+// OpenMM and MDAnalysis format coordinates with '%8.3f'). A negative value
+// that rounds to zero keeps its sign ("-0.000"), as printf does. gemmi's
+// writer differs only there: it rounds an exact tie up (0.0625 -> "0.063")
+// and writes "0.000" for -0.0004; every reader takes either text as the same
+// coordinate to within half a unit of the third decimal.
 #pragma once
 
 #include <cstdint>
