@@ -16,7 +16,6 @@ import numpy.typing as npt  # noqa: F401 (the annotations name it)
 from . import _pepchain
 
 ARITHMETICS = ("standard", "classic")
-GEOMETRIES = ("standard", "classic")
 
 
 def _sequence_codes(sequence):
@@ -26,7 +25,7 @@ def _sequence_codes(sequence):
     return [str(code) for code in sequence]
 
 
-@functools.lru_cache(maxsize=32)
+@functools.lru_cache(maxsize=8)
 def _topology(sequence, oxt):
     """Per-atom arrays of the chain of `sequence` (one-letter codes)."""
     lists = _pepchain.topology(sequence, oxt)
