@@ -4,7 +4,6 @@
 // failure. There are no prompts and no terminal modes.
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -191,8 +190,7 @@ int main(int argc, char** argv) {
   platform::PausePoint("started");
   // A closed pipe or a file-size limit is a failed write, reported and
   // cleaned up, not the end of the process.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
+  platform::IgnoreFailedWriteSignals();
   // No console (the quiet terminal): nothing here reads keys or draws on
   // the screen.
   batch::InstallHostFileSystem();

@@ -46,6 +46,11 @@ void OpenClosedStandardDescriptors(const char* program);
 // break key is the line editor's, the others are failed writes).
 void PrepareProcess();
 
+// Ignores a closed pipe on a written descriptor (SIGPIPE) and the file-size
+// limit (SIGXFSZ), through sigaction as every signal here is handled: the
+// write then fails and is reported, and the process goes on.
+void IgnoreFailedWriteSignals();
+
 // The host's own services, created on first use.
 Terminal& HostTerminal();
 FileSystem& HostFileSystem();

@@ -76,11 +76,15 @@ bool EndsProcessByDefault(int signalNumber) {
   }
 }
 
+void IgnoreFailedWriteSignals() {
+  Ignore(SIGPIPE);
+  Ignore(SIGXFSZ);
+}
+
 void PrepareProcess() {
   OpenClosedStandardDescriptors("pepchain");
   Ignore(SIGINT);
-  Ignore(SIGPIPE);
-  Ignore(SIGXFSZ);
+  IgnoreFailedWriteSignals();
 }
 
 }  // namespace pepchain::platform
