@@ -49,7 +49,7 @@ def main(argv):
             f.write(MODEL)
         results = [measure(b, workdir, runs) for b in binaries]
     print(f"whole run, {RESIDUES}-residue helix to .cif, median of {runs} runs, "
-          f"{os.cpu_count()} processors:")
+          f"{len(os.sched_getaffinity(0))} processors usable:")
     for binary, (everything, one, _) in zip(binaries, results):
         one_text = f"{one * 1e3:.1f} ms" if one is not None else "n/a"
         print(f"  {os.path.basename(os.path.dirname(binary))}/{os.path.basename(binary)}: "
