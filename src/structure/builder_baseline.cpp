@@ -79,11 +79,6 @@ struct Sse2 : QuadColumns {
 const Kernel kScalarKernel = KernelOf<Scalar>();
 const Kernel kSse2Kernel = KernelOf<Sse2>();
 
-SineCosine DegreesSinCos(double degrees) {
-  const SinCos<Scalar> r = SinCosDegrees<Scalar>(WithinOneTurn(degrees));
-  return {r.s, r.c};
-}
-
 ClassConstants ConstantsOf(double bondCN, double bondNCA, double bondCAC, double angleCNCA,
                            double angleNCAC, double angleCACN, double bondCO, double angleCACO,
                            double bondCOXT, double angleCACOXT) {
@@ -120,3 +115,13 @@ ClassConstants ConstantsOf(double bondCN, double bondNCA, double bondCAC, double
 }
 
 }  // namespace pepchain::structure::builder_kernel
+
+namespace pepchain::structure {
+
+SineCosine DegreesSinCos(double degrees) {
+  using namespace builder_kernel;
+  const SinCos<Scalar> r = SinCosDegrees<Scalar>(WithinOneTurn(degrees));
+  return {r.s, r.c};
+}
+
+}  // namespace pepchain::structure

@@ -48,6 +48,7 @@
 
 #include "structure/peptide.hpp"
 #include "structure/residues.hpp"
+#include "structure/trigonometry.hpp"
 
 namespace pepchain::structure::builder_kernel {
 
@@ -103,12 +104,10 @@ ClassConstants ConstantsOf(double bondCN, double bondNCA, double bondCAC, double
                            double angleNCAC, double angleCACN, double bondCO, double angleCACO,
                            double bondCOXT, double angleCACOXT);
 
-// The kernels' sine and cosine of an angle in degrees, for any finite angle
-// (builder_baseline.cpp): DegreesSinCos(30) -> {0.5 (rounded), 0.866...}.
-struct SineCosine {
-  double sine, cosine;
-};
-SineCosine DegreesSinCos(double degrees);
+// The kernels' sine and cosine of an angle in degrees (trigonometry.hpp,
+// defined in builder_baseline.cpp from SinCosDegrees below).
+using structure::DegreesSinCos;
+using structure::SineCosine;
 
 namespace {
 

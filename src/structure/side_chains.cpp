@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 
 #include "structure/residues.hpp"
+#include "structure/trigonometry.hpp"
 
 namespace pepchain::structure {
 namespace {
@@ -16,45 +16,13 @@ struct CosSin {
   double c, s;
 };
 
-// cos and sin of `degrees` from Taylor polynomials on [-45, 45] degrees after
-// an exact reduction by quadrants, so that multiples of 90 degrees give
-// exact values (a planar ring stays exactly planar) and every machine gives
-// the same bits. Accurate to a few units in the last place.
-//   CosSinDegrees(180) -> {-1, -0}
+// cos and sin of `degrees` (trigonometry.hpp: multiples of 90 degrees are
+// exact, so a planar ring stays exactly planar); NaN for a non-finite angle.
+//   CosSinDegrees(180) -> {-1, 0 or -0}
 CosSin CosSinDegrees(double degrees) {
   if (!std::isfinite(degrees)) return {NAN, NAN};
-  const double quadrants = std::nearbyint(degrees / 90.0);
-  const double t = (degrees - quadrants * 90.0) * (std::numbers::pi / 180.0);
-  const double t2 = t * t;
-  const double s =
-      t + t * t2 *
-              (-1.0 / 6 +
-               t2 * (1.0 / 120 + t2 * (-1.0 / 5040 +
-                                       t2 * (1.0 / 362880 +
-                                             t2 * (-1.0 / 39916800 +
-                                                   t2 * (1.0 / 6227020800 +
-                                                         t2 * (-1.0 / 1307674368000 +
-                                                               t2 * (1.0 / 355687428096000))))))));
-  const double c =
-      1 + t2 * (-1.0 / 2 +
-                t2 * (1.0 / 24 +
-                      t2 * (-1.0 / 720 +
-                            t2 * (1.0 / 40320 +
-                                  t2 * (-1.0 / 3628800 +
-                                        t2 * (1.0 / 479001600 +
-                                              t2 * (-1.0 / 87178291200 +
-                                                    t2 * (1.0 / 20922789888000 +
-                                                          t2 * (-1.0 / 6402373705728000)))))))));
-  switch (static_cast<long long>(std::fmod(quadrants, 4.0)) & 3) {
-    case 0:
-      return {c, s};
-    case 1:
-      return {-s, c};
-    case 2:
-      return {-c, -s};
-    default:
-      return {s, -c};
-  }
+  const SineCosine r = DegreesSinCos(degrees);
+  return {r.cosine, r.sine};
 }
 
 Vec3 Minus(const Vec3& a, const Vec3& b) {
