@@ -112,6 +112,10 @@ void CompareShortcuts(const std::string& text, const ExaminedText& examined) {
   const Converted whole = Convert<Variable>(text);
   if (Convert<Variable>(examined.Kept()) != whole) Fail("examined part converts otherwise", text);
   if (examined.length() != text.size()) Fail("examined length differs", text);
+  // A comma or a carriage return inside the text would end a short item
+  // before the text does, and its conversion (or its error) would then be
+  // that of a shorter text.
+  if (text.find_first_of(",\r") != std::string::npos) return;
   const std::string item = text + ",";
   Variable variable{};
   try {
