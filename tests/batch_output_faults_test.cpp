@@ -31,17 +31,17 @@ class BatchOutputFaultsTest : public pepchain::testing::FreshRunTest {
   // A fresh file system with the model and the old OUTPUT.
   void Prepare() {
     files = pepchain::testing::FakeFileSystem();
-    files.AddDirectory("/work");
-    files.workingDirectory = "/work";
-    files.AddFile("/work/model.mod", kModel);
-    files.AddFile("/work/out.pdb", kOldOutput);
+    files.AddDirectory("/models");
+    files.workingDirectory = "/models";
+    files.AddFile("/models/model.mod", kModel);
+    files.AddFile("/models/out.pdb", kOldOutput);
   }
-  // The model written to /work/out.pdb, as pepchain-batch does it, with or
+  // The model written to /models/out.pdb, as pepchain-batch does it, with or
   // without --sync.
   static JobReport Run(bool sync) {
-    JobReport report = RunModelJob({"/work/model.mod", "/work/out.pdb"}, sync);
+    JobReport report = RunModelJob({"/models/model.mod", "/models/out.pdb"}, sync);
     if (sync) {
-      OutputToCommit output{&report.pending, &report.messages, &report.written, "/work/out.pdb"};
+      OutputToCommit output{&report.pending, &report.messages, &report.written, "/models/out.pdb"};
       CommitOutputs(std::span<OutputToCommit>(&output, 1));
     }
     return report;
@@ -55,11 +55,11 @@ TEST_F(BatchOutputFaultsTest, AFailureLeavesOutputAsItWasAndNoTemporaryFile) {
     std::function<void(pepchain::testing::FakeFileSystem&)> inject;
     std::string message;
   };
-  const std::string output = "/work/out.pdb: ";
+  const std::string output = "/models/out.pdb: ";
   const Case cases[] = {
       {"create", false, [](auto& f) { f.createTemporaryError = ENOSPC; },
        output +
-           "cannot create a file in the directory '/work': " + platform::HostErrorText(ENOSPC)},
+           "cannot create a file in the directory '/models': " + platform::HostErrorText(ENOSPC)},
       {"write", false, [](auto& f) { f.failWriteOn = 1, f.failWriteError = EIO; },
        output + "Device I/O error"},
       {"short write", false, [](auto& f) { f.shortWriteOn = 1, f.shortWriteTakes = 10; },
@@ -68,7 +68,7 @@ TEST_F(BatchOutputFaultsTest, AFailureLeavesOutputAsItWasAndNoTemporaryFile) {
        output + platform::HostErrorText(EXDEV)},
       {"create, --sync", true, [](auto& f) { f.createTemporaryError = EACCES; },
        output +
-           "cannot create a file in the directory '/work': " + platform::HostErrorText(EACCES)},
+           "cannot create a file in the directory '/models': " + platform::HostErrorText(EACCES)},
       {"write, --sync", true, [](auto& f) { f.failWriteOn = 1, f.failWriteError = EIO; },
        output + "Device I/O error"},
       {"sync, --sync", true, [](auto& f) { f.syncError = EIO; },
@@ -83,8 +83,8 @@ TEST_F(BatchOutputFaultsTest, AFailureLeavesOutputAsItWasAndNoTemporaryFile) {
     const JobReport report = Run(c.sync);
     EXPECT_FALSE(report.written);
     EXPECT_EQ(report.messages, std::vector<std::string>{c.message});
-    EXPECT_EQ(files.Content("/work/out.pdb"), kOldOutput);
-    EXPECT_EQ(files.Entries("/work"), (std::vector<std::string>{"model.mod", "out.pdb"}));
+    EXPECT_EQ(files.Content("/models/out.pdb"), kOldOutput);
+    EXPECT_EQ(files.Entries("/models"), (std::vector<std::string>{"model.mod", "out.pdb"}));
     EXPECT_EQ(files.OpenHandles(), 0);
   }
 }
@@ -98,11 +98,11 @@ TEST_F(BatchOutputFaultsTest, WithoutAFailureOutputIsReplacedWhole) {
     const JobReport report = Run(sync);
     EXPECT_TRUE(report.written);
     EXPECT_TRUE(report.messages.empty());
-    const std::string written = files.Content("/work/out.pdb").value_or("");
+    const std::string written = files.Content("/models/out.pdb").value_or("");
     EXPECT_EQ(written.size(), 8u * 68u);  // eight records of 66 characters and CR LF
     EXPECT_EQ(written.rfind("ATOM      1  N   GLY     1", 0), 0u) << written;
     EXPECT_EQ(files.syncs, sync ? 1 : 0);
-    EXPECT_EQ(files.Entries("/work"), (std::vector<std::string>{"model.mod", "out.pdb"}));
+    EXPECT_EQ(files.Entries("/models"), (std::vector<std::string>{"model.mod", "out.pdb"}));
     EXPECT_EQ(files.OpenHandles(), 0);
   }
 }
