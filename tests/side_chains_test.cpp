@@ -17,30 +17,22 @@
 #include "structure/builder.hpp"
 #include "structure/clashes.hpp"
 #include "structure/residues.hpp"
+#include "structure/vector3.hpp"
 
 namespace pepchain::structure {
 namespace {
 
 constexpr double kRadians = std::numbers::pi / 180;
 
-Vec3 Sub(Vec3 a, Vec3 b) {
-  return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-double Dot(Vec3 a, Vec3 b) {
-  return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-Vec3 Cross(Vec3 a, Vec3 b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 double Distance(Vec3 a, Vec3 b) {
-  return std::sqrt(Dot(Sub(a, b), Sub(a, b)));
+  return std::sqrt(Dot(Minus(a, b), Minus(a, b)));
 }
 double AngleDegrees(Vec3 a, Vec3 b, Vec3 c) {
-  const Vec3 u = Sub(a, b), v = Sub(c, b);
+  const Vec3 u = Minus(a, b), v = Minus(c, b);
   return std::atan2(std::sqrt(Dot(Cross(u, v), Cross(u, v))), Dot(u, v)) / kRadians;
 }
 double TorsionDegrees(Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
-  const Vec3 b0 = Sub(b, a), b1 = Sub(c, b), b2 = Sub(d, c);
+  const Vec3 b0 = Minus(b, a), b1 = Minus(c, b), b2 = Minus(d, c);
   const Vec3 n1 = Cross(b0, b1), n2 = Cross(b1, b2);
   const double len = std::sqrt(Dot(b1, b1));
   return std::atan2(Dot(Cross(n1, n2), b1) / len, Dot(n1, n2)) / kRadians;
@@ -50,10 +42,10 @@ double AngleDifference(double a, double b) {
 }
 
 Vec3 Place(Vec3 a, Vec3 b, Vec3 c, double bond, double angle, double torsion) {
-  const Vec3 bc = Sub(c, b);
+  const Vec3 bc = Minus(c, b);
   const double l = std::sqrt(Dot(bc, bc));
   const Vec3 u = {bc.x / l, bc.y / l, bc.z / l};
-  Vec3 n = Cross(Sub(b, a), u);
+  Vec3 n = Cross(Minus(b, a), u);
   const double ln = std::sqrt(Dot(n, n));
   n = {n.x / ln, n.y / ln, n.z / ln};
   const Vec3 m = Cross(n, u);
@@ -271,7 +263,8 @@ TEST(SideChainPlacement, HandednessIsTheNaturalOne) {
     if (residue.type->sideChain.empty()) continue;
     const Vec3* at = chain.xyz.data() + residue.firstAtom;
     const Vec3 ca = at[kAtomCA];
-    const double volume = Dot(Sub(at[kAtomN], ca), Cross(Sub(at[kAtomC], ca), Sub(at[4], ca)));
+    const double volume =
+        Dot(Minus(at[kAtomN], ca), Cross(Minus(at[kAtomC], ca), Minus(at[4], ca)));
     EXPECT_GT(volume, 0) << residue.type->name;
   }
   const struct {
@@ -310,7 +303,7 @@ TEST(SideChainPlacement, HandednessIsTheNaturalOne) {
     const Vec3* at = one.xyz.data() + one.topology.residues[1].firstAtom;
     const auto& x = centre.atoms;
     const Vec3 c = at[x[0]];
-    const double volume = Dot(Sub(at[x[1]], c), Cross(Sub(at[x[2]], c), Sub(at[x[3]], c)));
+    const double volume = Dot(Minus(at[x[1]], c), Cross(Minus(at[x[2]], c), Minus(at[x[3]], c)));
     EXPECT_EQ(volume > 0, centre.positive) << centre.residue;
   }
 }
@@ -354,11 +347,11 @@ TEST(SideChainPlacement, RingsArePlanarAndClosed) {
   for (const auto& ring : rings) {
     const Vec3 p0 = find(ring.residue, ring.atoms[0]), p1 = find(ring.residue, ring.atoms[1]),
                p2 = find(ring.residue, ring.atoms[2]);
-    Vec3 normal = Cross(Sub(p1, p0), Sub(p2, p0));
+    Vec3 normal = Cross(Minus(p1, p0), Minus(p2, p0));
     const double l = std::sqrt(Dot(normal, normal));
     normal = {normal.x / l, normal.y / l, normal.z / l};
     for (std::string_view atom : ring.atoms) {
-      EXPECT_LT(std::abs(Dot(Sub(find(ring.residue, atom), p0), normal)), 1e-9)
+      EXPECT_LT(std::abs(Dot(Minus(find(ring.residue, atom), p0), normal)), 1e-9)
           << ring.residue << " " << atom;
     }
   }

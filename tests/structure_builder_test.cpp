@@ -23,6 +23,7 @@
 #include "structure/builder_kernel.hpp"
 #include "structure/geometry.hpp"
 #include "structure/residues.hpp"
+#include "structure/vector3.hpp"
 #include "support/chain_setup.hpp"
 #include "support/fake_terminal.hpp"
 
@@ -31,15 +32,6 @@ namespace {
 
 constexpr double kDegrees = 180 / 3.14159265358979323846;
 
-Vec3 Minus(Vec3 a, Vec3 b) {
-  return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-double Dot(Vec3 a, Vec3 b) {
-  return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-Vec3 Cross(Vec3 a, Vec3 b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 double Distance(Vec3 a, Vec3 b) {
   return std::sqrt(Dot(Minus(a, b), Minus(a, b)));
 }

@@ -8,6 +8,7 @@
 
 #include "structure/residues.hpp"
 #include "structure/trigonometry.hpp"
+#include "structure/vector3.hpp"
 
 namespace pepchain::structure {
 namespace {
@@ -23,20 +24,6 @@ CosSin CosSinDegrees(double degrees) {
   if (!std::isfinite(degrees)) return {NAN, NAN};
   const SineCosine r = DegreesSinCos(degrees);
   return {r.cosine, r.sine};
-}
-
-Vec3 Minus(const Vec3& a, const Vec3& b) {
-  return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-double Dot(const Vec3& a, const Vec3& b) {
-  return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-Vec3 Cross(const Vec3& a, const Vec3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-Vec3 Unit(const Vec3& a) {
-  const double length = std::sqrt(Dot(a, a));
-  return {a.x / length, a.y / length, a.z / length};
 }
 
 // The atom at `bond` from c, at `angle` b-c-atom and `torsion` a-b-c-atom.

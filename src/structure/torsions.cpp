@@ -5,19 +5,10 @@
 #include <numbers>
 
 #include "structure/residues.hpp"
+#include "structure/vector3.hpp"
 
 namespace pepchain::structure {
 namespace {
-
-Vec3 Minus(const Vec3& a, const Vec3& b) {
-  return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-Vec3 Cross(const Vec3& a, const Vec3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double Dot(const Vec3& a, const Vec3& b) {
-  return a.x * b.x + a.y * b.y + a.z * b.z;
-}
 
 // An angle in degrees brought into (-180, 180].
 double Wrapped(double degrees) {
