@@ -38,6 +38,8 @@ import sys
 import tempfile
 import warnings
 
+from field_tools import pdbx_dictionary
+
 SEQUENCE = "ACDEFGHIKLMNPQRSTVWY"
 CONFORMATIONS = {"helix": (-57, -47), "strand": (-120, 130), "ppii": (-75, 145)}
 TIMEOUT = 300
@@ -67,12 +69,6 @@ def missing_tools():
         if not shutil.which(program):
             missing.append(package)
     return missing
-
-
-def pdbx_dictionary():
-    listing = subprocess.run(["dpkg", "-L", "libcifpp-data"], capture_output=True,
-                             text=True).stdout.split()
-    return next((p for p in listing if p.endswith("/mmcif_pdbx.dic") and os.path.exists(p)), None)
 
 
 class Runner:

@@ -33,6 +33,8 @@ import sys
 import tempfile
 import warnings
 
+from field_tools import pdbx_dictionary
+
 TOOL_TIMEOUT_SECONDS = 300
 SHORT = 12
 LONG = 8191
@@ -73,15 +75,6 @@ try:
 except ImportError:
     gemmi = None
     MISSING.append("python3-gemmi")
-
-
-def pdbx_dictionary():
-    try:
-        listing = subprocess.run(["dpkg", "-L", "libcifpp-data"], capture_output=True,
-                                 text=True, check=True).stdout.split()
-    except (OSError, subprocess.CalledProcessError):
-        return None
-    return next((p for p in listing if p.endswith("/mmcif_pdbx.dic") and os.path.exists(p)), None)
 
 
 def run(arguments, **options):

@@ -27,6 +27,7 @@ import tempfile
 import warnings
 
 from check_readers import MISSING_READERS, run_pepchain
+from field_tools import pdbx_dictionary
 
 if not MISSING_READERS:
     import gemmi
@@ -43,15 +44,6 @@ cmd.iterate("name CA", "stored.ss.append(ss or '-')")
 print("atoms", cmd.count_atoms("all"))
 print("ss", "".join(stored.ss))
 """
-
-
-def pdbx_dictionary():
-    try:
-        listing = subprocess.run(["dpkg", "-L", "libcifpp-data"], capture_output=True,
-                                 text=True, check=True).stdout.split()
-    except (OSError, subprocess.CalledProcessError):
-        return None
-    return next((p for p in listing if p.endswith("/mmcif_pdbx.dic") and os.path.exists(p)), None)
 
 
 def run_tool(arguments, **options):
