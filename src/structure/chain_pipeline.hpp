@@ -19,6 +19,7 @@
 
 #include "structure/builder.hpp"
 #include "structure/peptide.hpp"
+#include "structure/residue_geometry.hpp"
 
 namespace pepchain::structure {
 
@@ -32,6 +33,10 @@ struct ChainTorsions {
   // models * n values (kDefault: the ring that fits the residue's phi), or
   // empty (every default); only a proline takes kEndo or kExo.
   std::span<const Pucker> puckers = {};
+  // models * n each, or empty (residue_geometry.hpp): each residue's own
+  // backbone geometry, and the frames that start and place segments.
+  std::span<const ResidueGeometry> geometry = {};
+  std::span<const SegmentFrame> frames = {};
 };
 
 struct ChainSettings {

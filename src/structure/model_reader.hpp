@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "structure/peptide.hpp"
+#include "structure/residue_geometry.hpp"
 #include "structure/residues.hpp"
 
 namespace pepchain::structure {
@@ -61,6 +62,12 @@ struct ModelSet {
   // A chain column's chains, in order (each a run of residues), or empty:
   // one chain A.
   std::vector<ChainRange> chains;
+  // One per residue and model (the table's backbone geometry columns: a
+  // rebuilt structure's own bonds and angles), or empty: the preset's.
+  std::vector<ResidueGeometry> geometry;
+  // One per residue and model (the frame columns: a placed residue starts
+  // a segment there), or empty: today's frame.
+  std::vector<SegmentFrame> frames;
   // Messages that do not stop the reading: "first marker: WRONG FILE".
   std::vector<std::string> warnings;
   bool hasModelColumn = false;
