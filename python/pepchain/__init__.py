@@ -35,7 +35,8 @@ installed).
 from ._pepchain import __version__
 from ._chains import Chain, Chains, build
 from ._models import Model, read_model
+from ._structures import GEOMETRY_FIELDS, Structure
 from ._torsions import Torsions, torsions
 
-__all__ = ["Chain", "Chains", "Model", "Torsions", "__version__", "build", "read_model",
-           "torsions"]
+__all__ = ["Chain", "Chains", "GEOMETRY_FIELDS", "Model", "Structure", "Torsions",
+           "__version__", "build", "read_model", "torsions"]

@@ -1,0 +1,104 @@
+"""Structures as internal coordinates: every atom measured from three
+reference atoms and built back, unchanged and after an edit."""
+import warnings
+
+import numpy as np
+import pytest
+
+import pepchain
+from pepchain import Structure
+
+SEQUENCE = "ACDEFGHIKLMNPQRSTVWY"
+
+
+def _chain(sequence, seed, hydrogens=True, omega=None):
+    rng = np.random.default_rng(seed)
+    n = len(sequence)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # a proline's strained ring
+        return pepchain.build(rng.uniform(-160, -50, n), rng.uniform(-60, 160, n), omega=omega,
+                              sequence=sequence, hydrogens=hydrogens)
+
+
+def _pairwise(points):
+    return np.linalg.norm(points[:, None, :] - points[None, :, :], axis=2)
+
+
+@pytest.mark.parametrize("sequence, hydrogens, omega", [
+    (SEQUENCE * 2, True, None),
+    (SEQUENCE, False, None),
+    # States' own hydrogens, and a cis bond before a proline.
+    (("HID", "ASH", "GLH", "LYN", "CYM", "HIP", "ALA", "PRO", "GLY"), True,
+     [180, 180, 180, 180, 180, 180, 0, 180, 180]),
+])
+def test_every_atom_comes_back(sequence, hydrogens, omega):
+    chain = _chain(sequence, 7, hydrogens, omega)
+    structure = Structure.from_chain(chain)
+    assert len(structure) == chain.coordinates.shape[1]
+    built = structure.build()
+    assert np.abs(built - chain.coordinates[0]).max() < 1e-9
+    # Every atom but N, CA and C has its own references, and some turn with
+    # a chi or psi.
+    assert (structure.references[structure.atom_names == "O"] >= 0).all()
+    assert {0, 4} <= set(structure.torsion_about.tolist())
+
+
+def test_a_psi_edit_turns_the_rest_of_the_chain_as_one_body():
+    chain = _chain(SEQUENCE, 11)
+    structure = Structure.from_chain(chain)
+    before = structure.build()
+    edited = 9
+    structure.psi[edited] += 30
+    after = structure.build()
+    residue = structure.atom_residues
+    moving = (residue > edited) | ((residue == edited) & (structure.atom_names == "O"))
+    assert np.abs(after[~moving] - before[~moving]).max() < 1e-9
+    assert np.abs(after[moving] - before[moving]).max() > 1.0
+    assert np.abs(_pairwise(after[moving]) - _pairwise(before[moving])).max() < 1e-9
+    # The O stays in its peptide plane, and psi measures as edited.
+    measured = pepchain.torsions(pepchain.Chain(after[None], chain.sequence, "standard",
+                                                "standard", chain.oxt, True))
+    for name in ("psi", "omega"):
+        turn = getattr(measured, name)[edited] - getattr(structure, name)[edited]
+        assert abs((turn + 180) % 360 - 180) < 1e-9
+
+
+@pytest.mark.parametrize("code, chi, turned", [
+    ("K", 1, {"CD", "CE", "NZ", "HG2", "HG3", "HD2", "HD3", "HE2", "HE3", "HZ1", "HZ2", "HZ3"}),
+    ("L", 1, {"CD1", "CD2", "HG", "HD11", "HD12", "HD13", "HD21", "HD22", "HD23"}),
+    ("F", 0, {"CG", "CD1", "CD2", "CE1", "CE2", "CZ", "HB2", "HB3", "HD1", "HD2", "HE1", "HE2",
+              "HZ"}),
+])
+def test_a_chi_edit_turns_only_the_atoms_beyond_its_bond(code, chi, turned):
+    sequence = "GA" + code + "AG"
+    structure = Structure.from_chain(_chain(sequence, 5))
+    before = structure.build()
+    structure.chi[2, chi] += 60
+    after = structure.build()
+    moved = np.linalg.norm(after - before, axis=1) > 1e-6
+    names = set(structure.atom_names[moved].tolist())
+    assert names == turned
+    assert (structure.atom_residues[moved] == 2).all()
+    assert np.abs(_pairwise(after[moved]) - _pairwise(before[moved])).max() < 1e-9
+
+
+def test_unusable_values_are_refused():
+    structure = Structure.from_chain(_chain("GAVG", 1, hydrogens=False))
+    structure.phi[0] = np.nan  # a segment's first phi is unused
+    structure.omega[-1] = np.nan
+    assert np.abs(structure.build() - structure.coordinates).max() < 1e-9
+    structure.phi[2] = np.nan
+    with pytest.raises(ValueError, match=r"phi: residue 3 \(VAL\): not a number"):
+        structure.build()
+    structure.phi[2] = -60
+    structure.chi[2, 0] = np.nan
+    with pytest.raises(ValueError, match=r"residue 3 \(VAL\): chi1 is not a number"):
+        structure.build()
+    structure.chi[2, 0] = 60
+    with pytest.raises(ValueError, match="bonds: expected shape"):
+        pepchain._pepchain.build_structure(
+            structure.residue_names.tolist(), structure.chain_ids.tolist(),
+            structure.segment_starts, structure.atom_residues, structure._backbone,
+            structure.phi, structure.psi, structure.omega, structure.chi, structure.geometry,
+            structure.frames, structure.references, structure.bonds[:-1], structure.angles,
+            structure.torsions, structure.torsion_about, structure._order)
