@@ -351,8 +351,8 @@ void PlaceInternalCoordinates(const StructureResidues& residues, const InternalC
       while (end < count && !StartsSegment(residues, chain, static_cast<int>(first + end))) ++end;
       if (frames[local].placed) {
         const int from = topology.residues[local].firstAtom;
-        const int to = end < count ? topology.residues[end].firstAtom
-                                   : static_cast<int>(built.size());
+        const int to =
+            end < count ? topology.residues[end].firstAtom : static_cast<int>(built.size());
         const Vec3* own = built.data() + from;
         const SegmentFrame& frame = frames[local];
         MoveRigidly(FrameOf(own[kAtomN], own[kAtomCA], own[kAtomC]),
