@@ -134,3 +134,35 @@ class Structure:
             self.atom_residues, self._backbone, self.phi, self.psi, self.omega, self.chi,
             self.geometry, self.frames, self.references, self.bonds, self.angles,
             self.torsions, self.torsion_about, self._order)
+
+
+def read_structure(path: "Union[str, os.PathLike]") -> Structure:
+    """Reads the first model of a PDB or PDBx/mmCIF file (gzip-compressed
+    too) as a Structure: the residues of its amino-acid chains, by the
+    author's chain IDs and numbers, with every atom the file gives them
+    (heavy and hydrogen, the first alternative location), as
+    pepchain-batch --extract reads it; what it leaves out (waters, hetero
+    groups, nucleic acids, residues without N, CA or C, which end their
+    segment) is listed in ``skipped``.
+
+    >>> structure = pepchain.read_structure("1a8o.pdb.gz")
+    >>> structure.psi[10] += 30            # or chi, geometry, bonds, ...
+    >>> coordinates = structure.build()   # (atoms, 3), the atoms' order
+
+    A file that does not read, or has no amino-acid chain, is a ValueError
+    naming it; one that cannot be opened, its OSError.
+    """
+    path = os.fspath(path)
+    if "\0" in str(path):
+        raise ValueError("embedded null byte")
+    with open(path, "rb") as stream:
+        data = stream.read()
+    if data[:2] == b"\x1f\x8b":
+        try:
+            data = gzip.decompress(data)
+        except (OSError, EOFError) as error:
+            raise ValueError(f"{path}: not a whole gzip file ({error})") from None
+    raw = _pepchain.read_structure(data, str(path))
+    return Structure(raw, raw["residue_names"], raw["chain_ids"], raw["residue_numbers"],
+                     raw["insertion_codes"], raw["atom_names"], raw["elements"],
+                     raw["atom_residues"], raw["coordinates"], raw["skipped"])
