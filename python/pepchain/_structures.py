@@ -135,6 +135,20 @@ class Structure:
             self.geometry, self.frames, self.references, self.bonds, self.angles,
             self.torsions, self.torsion_about, self._order)
 
+    def write(self, path: "Union[str, os.PathLike]", coordinates=None) -> None:
+        """Writes the structure's atoms at `coordinates` ((atoms, 3); by
+        default build()'s) to `path`: mmCIF when the name ends in .cif or
+        .mmcif, PDB otherwise, a further .gz compressed, with its chain IDs,
+        residue numbers, insertion codes and atom names; the file appears
+        whole or not at all, as Chains.write writes it."""
+        if coordinates is None:
+            coordinates = self.build()
+        _pepchain.write_structure(
+            os.fspath(path), self.residue_names.tolist(), self.chain_ids.tolist(),
+            self.residue_numbers.tolist(), self.insertion_codes.tolist(),
+            self.atom_names.tolist(), self.elements.tolist(), self.atom_residues.tolist(),
+            coordinates)
+
 
 def read_structure(path: "Union[str, os.PathLike]") -> Structure:
     """Reads the first model of a PDB or PDBx/mmCIF file (gzip-compressed

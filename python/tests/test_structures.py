@@ -102,3 +102,23 @@ def test_unusable_values_are_refused():
             structure.phi, structure.psi, structure.omega, structure.chi, structure.geometry,
             structure.frames, structure.references, structure.bonds[:-1], structure.angles,
             structure.torsions, structure.torsion_about, structure._order)
+
+
+@pytest.mark.parametrize("name", ["s.pdb", "s.cif.gz"])
+def test_written_structures_read_back_with_their_names_and_numbers(tmp_path, name):
+    gemmi = pytest.importorskip("gemmi")
+    structure = Structure.from_chain(_chain("AKDHW", 2))
+    structure.chain_ids[:] = "B"
+    structure.residue_numbers += 40
+    structure.insertion_codes[2] = "A"
+    structure.psi[1] += 30
+    built = structure.build()
+    structure.write(tmp_path / name)
+    read = gemmi.read_structure(str(tmp_path / name))
+    atoms = [(chain.name, str(residue.seqid), atom.name, atom.pos.tolist())
+             for chain in read[0] for residue in chain for atom in residue]
+    residues = structure.atom_residues
+    assert [atom[:3] for atom in atoms] == [
+        (str(structure.chain_ids[r]), f"{structure.residue_numbers[r]}{structure.insertion_codes[r]}",
+         str(name)) for r, name in zip(residues, structure.atom_names)]
+    assert np.abs(np.array([atom[3] for atom in atoms]) - built).max() < 0.0006
