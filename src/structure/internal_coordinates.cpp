@@ -305,7 +305,8 @@ InternalCoordinates MeasureInternalCoordinates(const StructureResidues& residues
       }
     }
   }
-  std::stable_sort(values.order.begin(), values.order.end(), [&](int a, int b) {
+  // The keys differ from atom to atom: the order is one.
+  std::sort(values.order.begin(), values.order.end(), [&](int a, int b) {
     return keys[static_cast<std::size_t>(a)] < keys[static_cast<std::size_t>(b)];
   });
   return values;
