@@ -146,6 +146,8 @@ InternalCoordinates MeasureInternalCoordinates(const StructureResidues& residues
   // The order's key of each atom: its residue, then its rank in the
   // residue's template (atoms the tables do not name after the rest).
   std::vector<std::pair<int, long long>> keys(names.size(), {0, 0});
+  // Each atom's atom in its chain's template, if it has one.
+  std::vector<int> templateOf(names.size(), kNone);
 
   for (const ChainRange& chain : ChainsOf(residues)) {
     const int first = chain.firstResidue;
@@ -157,7 +159,6 @@ InternalCoordinates MeasureInternalCoordinates(const StructureResidues& residues
     const Topology& topology = refs.chain.topology;
     // Each template atom's atom in the structure, and each residue's segment.
     std::vector<int> atomOf(topology.atoms.size(), kNone);
-    std::vector<int> templateOf(names.size(), kNone);
     std::vector<int> segment(static_cast<std::size_t>(chain.residueCount), 0);
     for (int r = first; r < end; ++r) {
       const int local = r - first;
