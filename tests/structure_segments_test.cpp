@@ -205,7 +205,7 @@ std::vector<double> FieldsOf(const ResidueGeometry& g) {
           g.bondCO, g.angleCACO, g.torsionO, g.bondCOXT,  g.angleCACOXT, g.torsionOXT};
 }
 
-TEST(ChainSegments, RebuildsKnownCoordinatesFromTheirGeometryAndFrames) {
+TEST(Segments, RebuildsKnownCoordinatesFromTheirGeometryAndFrames) {
   for (const unsigned seed : {1u, 2u, 3u}) {
     const Structure s = KnownStructure(seed);
     const Measured m = MeasureStructure(s);
@@ -226,7 +226,7 @@ TEST(ChainSegments, RebuildsKnownCoordinatesFromTheirGeometryAndFrames) {
   }
 }
 
-TEST(ChainSegments, AnEditMovesTheRestOfItsSegmentRigidly) {
+TEST(Segments, AnEditMovesTheRestOfItsSegmentRigidly) {
   const Structure s = KnownStructure(7);
   Measured m = MeasureStructure(s);
   std::vector<Vec3> before(s.atoms.size()), after(s.atoms.size());
@@ -256,7 +256,7 @@ TEST(ChainSegments, AnEditMovesTheRestOfItsSegmentRigidly) {
   EXPECT_LT(worst, 1e-9);
 }
 
-TEST(ChainSegments, EveryKernelGivesTheSameBitsWithOwnGeometry) {
+TEST(Segments, EveryKernelGivesTheSameBitsWithOwnGeometry) {
   std::vector<BuilderKernel> kernels;
   for (const BuilderKernel k : {BuilderKernel::kSse2, BuilderKernel::kAvx2, BuilderKernel::kAvx512})
     if (BuilderKernelAvailable(k)) kernels.push_back(k);
