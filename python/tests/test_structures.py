@@ -122,3 +122,22 @@ def test_written_structures_read_back_with_their_names_and_numbers(tmp_path, nam
         (str(structure.chain_ids[r]), f"{structure.residue_numbers[r]}{structure.insertion_codes[r]}",
          str(name)) for r, name in zip(residues, structure.atom_names)]
     assert np.abs(np.array([atom[3] for atom in atoms]) - built).max() < 0.0006
+
+
+def test_a_residue_takes_its_own_backbone_geometry():
+    structure = Structure.from_chain(_chain(SEQUENCE, 4))
+    column = {name: k for k, name in enumerate(pepchain.GEOMETRY_FIELDS)}
+    structure.geometry[6, column["N-CA-C"]] = 116.5
+    structure.geometry[6, column["CA-C"]] = 1.61
+    structure.geometry[7, column["C-N"]] = 1.2
+    built = structure.build()
+    n, ca, c = (built[structure._backbone[6, k]] for k in range(3))
+    next_n = built[structure._backbone[7, 0]]
+    u, v = n - ca, c - ca
+    angle = np.degrees(np.arccos(u @ v / np.linalg.norm(u) / np.linalg.norm(v)))
+    assert angle == pytest.approx(116.5, abs=1e-9)
+    assert np.linalg.norm(c - ca) == pytest.approx(1.61, abs=1e-12)
+    assert np.linalg.norm(next_n - c) == pytest.approx(1.2, abs=1e-12)
+    # The residues before keep their place.
+    before = structure.atom_residues < 6
+    assert np.abs(built[before] - structure.coordinates[before]).max() < 1e-9
