@@ -20,9 +20,10 @@ polyproline II torsions, --ss EPE, as its ring takes no strand phi), and a
   --ss), with OpenMM's own hydrogens: Modeller's addHydrogens with the
   amber14 force field (which places them, each moved off at random, Python's
   random seeded here, and relaxes them under the whole force field with the
-  heavy atoms held) and each residue's state as its variant (HIS as HIE; CYM as Modeller's CYX, which has CYM's atoms). This is
-  how the earlier comparisons of pepchain's residues were made: heavy atoms
-  only, hydrogens from OpenMM;
+  heavy atoms held) and each residue's state as its variant (HIS as HIE;
+  CYM as Modeller's CYX, which has CYM's atoms). This is how the earlier
+  comparisons of pepchain's residues were made: heavy atoms only, hydrogens
+  from OpenMM;
 - relaxed: ours and before with their hydrogens first minimised alone under
   the covalent terms below (the heavy atoms held): each side's hydrogens at
   their covalent optimum for its heavy atoms, so that only the heavy atoms
@@ -47,10 +48,11 @@ The table gives, per chain, the largest displacement of any heavy atom
 (Angstrom, no superposition: the covalent forces have no net force or
 torque) with the atom, and PASS where ours is no larger than before's, FAIL
 where it is larger (a line per chain repeats it); then the relaxed, jittered
-and OpenMM H displacements, the covalent
-energies before the minimisation (ours, before; the difference is the
-hydrogens' strain and the heavy atoms' own), and the largest deviation of a
-bond to a hydrogen from amber14's equilibrium length in ours.
+and OpenMM H displacements, the covalent energies before the minimisation
+(ours, before; the difference is the hydrogens' strain and the heavy atoms'
+own), the largest deviation of a bond to a hydrogen from amber14's
+equilibrium length in ours, and how far ours and before's heavy atoms lie
+apart.
 
 What moves most, and what the test can tell apart. In the chains without
 rings the atom that moves most is the terminal carboxylate's O, which the
@@ -58,13 +60,12 @@ build before made asymmetric: ours move less. Without proper torsions nothing
 costs a turn about a single bond, and nothing holds an aromatic ring's
 hydrogens and its first side-chain atom in the ring's plane (amber14 holds
 them with proper torsions; its impropers are weak): a five-membered ring's CH
-or NH sits at about 126 degrees to both ring bonds in the plane, where
+or NH sits at 125 to 127 degrees to both ring bonds in the plane, where
 amber14's angles want 120, and held on its heavy atoms it leaves the plane by
 20 to 35 degrees; the ring then bends to one side or the other. pepchain's
 ring hydrogens start in the plane, on that ridge; OpenMM's come relaxed under
 the whole force field, nonbonded terms included, a few degrees off it (TRP's
-HD1 3.6 and HE1 7.6 degrees, TYR's HH turned 154 degrees out of the ring
-plane), so their ring has begun to bend one way and travels less. Where the
+HD1 3.6 and HE1 7.6 degrees, TYR's HH 26 degrees out of the ring plane), so their ring has begun to bend one way and travels less. Where the
 start lies decides a ring atom's displacement by up to a tenth of an Angstrom
 (OpenMM H: the same heavy atoms as ours with other hydrogens; jittered: the
 spread over starts), more than the differences between ours and before's in
