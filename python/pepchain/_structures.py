@@ -1,6 +1,5 @@
 """pepchain.read_structure and Structure: a real structure's every atom as
 internal coordinates in numpy arrays, edited and built back."""
-import gzip
 import os
 from typing import Union
 
@@ -164,19 +163,10 @@ def read_structure(path: "Union[str, os.PathLike]") -> Structure:
     >>> coordinates = structure.build()   # (atoms, 3), the atoms' order
 
     A file that does not read, or has no amino-acid chain, is a ValueError
-    naming it; one that cannot be opened, its OSError.
+    with pepchain-batch's message; one that cannot be opened, its OSError
+    (FileNotFoundError, ...); a path with a NUL byte, ValueError.
     """
-    path = os.fspath(path)
-    if "\0" in str(path):
-        raise ValueError("embedded null byte")
-    with open(path, "rb") as stream:
-        data = stream.read()
-    if data[:2] == b"\x1f\x8b":
-        try:
-            data = gzip.decompress(data)
-        except (OSError, EOFError) as error:
-            raise ValueError(f"{path}: not a whole gzip file ({error})") from None
-    raw = _pepchain.read_structure(data, str(path))
+    raw = _pepchain.read_structure(os.fspath(path))
     return Structure(raw, raw["residue_names"], raw["chain_ids"], raw["residue_numbers"],
                      raw["insertion_codes"], raw["atom_names"], raw["elements"],
                      raw["atom_residues"], raw["coordinates"], raw["skipped"])

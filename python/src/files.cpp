@@ -4,6 +4,7 @@
 // the bytes pepchain-batch writes.
 #include <pybind11/stl.h>
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -71,6 +72,28 @@ void WriteFile(const std::string& path, const structure::Topology& topology,
 }
 
 }  // namespace
+
+void ReadInput(const std::string& path, const std::function<void(const std::string&)>& read) {
+  std::string failure;
+  int hostError = 0;
+  {
+    py::gil_scoped_release released;
+    try {
+      read(files::ReadModelInput(path));
+    } catch (const structure::StructureError& error) {
+      failure = files::ShownText(error.Text());
+    } catch (const files::OutputFailure& host) {
+      // A limit or damaged gzip data is the input's fault, not the host's.
+      if (host.text.empty()) {
+        hostError = host.error;
+      } else {
+        failure = files::ShownText(path) + ": " + host.text;
+      }
+    }
+  }
+  if (hostError != 0) RaiseHostFailure(hostError, "", path);
+  RaiseIfFailed(failure);
+}
 
 void BindFiles(py::module_& module) {
   module.def(
@@ -175,27 +198,10 @@ void BindFiles(py::module_& module) {
         RequirePlainPath(path);
         structure::ModelSet set;
         bool table = false;
-        std::string failure;
-        int hostError = 0;
-        {
-          py::gil_scoped_release released;
-          try {
-            const std::string text = files::ReadModelInput(path);
-            table = structure::IsModelTable(text);
-            set = structure::ReadModels(text, path);
-          } catch (const structure::StructureError& error) {
-            failure = files::ShownText(error.Text());
-          } catch (const files::OutputFailure& host) {
-            // A limit or damaged gzip data is the input's fault, not the host's.
-            if (host.text.empty()) {
-              hostError = host.error;
-            } else {
-              failure = files::ShownText(path) + ": " + host.text;
-            }
-          }
-        }
-        if (hostError != 0) RaiseHostFailure(hostError, "", path);
-        RaiseIfFailed(failure);
+        ReadInput(path, [&](const std::string& text) {
+          table = structure::IsModelTable(text);
+          set = structure::ReadModels(text, path);
+        });
         // The package builds one chain numbered 1, 2, 3, ...: a table's chain
         // or number column is refused rather than dropped without a word.
         if (!set.chains.empty() || !set.numbers.empty()) {
