@@ -24,6 +24,16 @@ def _pairwise(points):
     return np.linalg.norm(points[:, None, :] - points[None, :, :], axis=2)
 
 
+def _turned(points, origin, towards, degrees):
+    """`points` turned by `degrees` about the axis origin -> towards (the
+    right-hand rule: a torsion about that bond grows by `degrees`)."""
+    axis = (towards - origin) / np.linalg.norm(towards - origin)
+    angle = np.radians(degrees)
+    p = points - origin
+    return (origin + p * np.cos(angle) + np.cross(axis, p) * np.sin(angle)
+            + axis * (p @ axis)[:, None] * (1 - np.cos(angle)))
+
+
 @pytest.mark.parametrize("sequence, hydrogens, omega", [
     (SEQUENCE * 2, True, None),
     (SEQUENCE, False, None),
@@ -55,6 +65,8 @@ def test_a_psi_edit_turns_the_rest_of_the_chain_as_one_body():
     assert np.abs(after[~moving] - before[~moving]).max() < 1e-9
     assert np.abs(after[moving] - before[moving]).max() > 1.0
     assert np.abs(_pairwise(after[moving]) - _pairwise(before[moving])).max() < 1e-9
+    ca, c = (before[structure._backbone[edited, k]] for k in (1, 2))
+    assert np.abs(after[moving] - _turned(before[moving], ca, c, 30)).max() < 1e-9
     # The O stays in its peptide plane, and psi measures as edited.
     measured = pepchain.torsions(pepchain.Chain(after[None], chain.sequence, "standard",
                                                 "standard", chain.oxt, True))
@@ -63,13 +75,13 @@ def test_a_psi_edit_turns_the_rest_of_the_chain_as_one_body():
         assert abs((turn + 180) % 360 - 180) < 1e-9
 
 
-@pytest.mark.parametrize("code, chi, turned", [
-    ("K", 1, {"CD", "CE", "NZ", "HG2", "HG3", "HD2", "HD3", "HE2", "HE3", "HZ1", "HZ2", "HZ3"}),
-    ("L", 1, {"CD1", "CD2", "HG", "HD11", "HD12", "HD13", "HD21", "HD22", "HD23"}),
-    ("F", 0, {"CG", "CD1", "CD2", "CE1", "CE2", "CZ", "HB2", "HB3", "HD1", "HD2", "HE1", "HE2",
+@pytest.mark.parametrize("code, chi, bond, turned", [
+    ("K", 1, ("CB", "CG"), {"CD", "CE", "NZ", "HG2", "HG3", "HD2", "HD3", "HE2", "HE3", "HZ1", "HZ2", "HZ3"}),
+    ("L", 1, ("CB", "CG"), {"CD1", "CD2", "HG", "HD11", "HD12", "HD13", "HD21", "HD22", "HD23"}),
+    ("F", 0, ("CA", "CB"), {"CG", "CD1", "CD2", "CE1", "CE2", "CZ", "HB2", "HB3", "HD1", "HD2", "HE1", "HE2",
               "HZ"}),
 ])
-def test_a_chi_edit_turns_only_the_atoms_beyond_its_bond(code, chi, turned):
+def test_a_chi_edit_turns_only_the_atoms_beyond_its_bond(code, chi, bond, turned):
     sequence = "GA" + code + "AG"
     structure = Structure.from_chain(_chain(sequence, 5))
     before = structure.build()
@@ -79,7 +91,9 @@ def test_a_chi_edit_turns_only_the_atoms_beyond_its_bond(code, chi, turned):
     names = set(structure.atom_names[moved].tolist())
     assert names == turned
     assert (structure.atom_residues[moved] == 2).all()
-    assert np.abs(_pairwise(after[moved]) - _pairwise(before[moved])).max() < 1e-9
+    origin, towards = (before[(structure.atom_residues == 2) & (structure.atom_names == name)][0]
+                       for name in bond)
+    assert np.abs(after[moved] - _turned(before[moved], origin, towards, 60)).max() < 1e-9
 
 
 def test_unusable_values_are_refused():
