@@ -29,11 +29,14 @@ LAYERS = {
     # The classic program's phases on host paths, for pepchain-batch --classic
     # and the Python module.
     "hosted": ["backbone", "files", "structure"],
-    "batch": ["hosted", "backbone", "files", "structure"],
+    # Real structures read (with gemmi, its only includer) and measured into
+    # model sets.
+    "extract": ["structure", "files", "platform", "pdbx"],
+    "batch": ["hosted", "backbone", "files", "structure", "extract"],
     # pepchain's start (src/main.cpp).
     "main": ["backbone"],
     # The Python module's bindings: the libraries, never the batch program.
-    "python": ["hosted", "backbone", "files", "structure"],
+    "python": ["hosted", "backbone", "files", "structure", "extract"],
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
