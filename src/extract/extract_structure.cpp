@@ -430,8 +430,16 @@ class Extraction {
       }
 
       structure::Pucker pucker = structure::Pucker::kDefault;
-      if (type.name == "PRO" && !std::isnan(chi[0])) {
-        pucker = chi[0] > 0 ? structure::Pucker::kEndo : structure::Pucker::kExo;
+      if (type.name == "PRO") {
+        // Its ring, not a chi of the table: Cgamma-endo where N-CA-CB-CG
+        // is positive.
+        const FileAtom* cb = FindAtom(file, "CB");
+        const FileAtom* cg = FindAtom(file, "CG");
+        if (cb != nullptr && cg != nullptr) {
+          const double chi1 =
+              structure::TorsionDegrees(residue.n, residue.ca, cb->position, cg->position);
+          pucker = chi1 > 0 ? structure::Pucker::kEndo : structure::Pucker::kExo;
+        }
       }
       structure::SegmentFrame frame;
       if (residue.startsSegment) frame = {residue.n, residue.ca, residue.c, true};
