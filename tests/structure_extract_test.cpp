@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "extract/extract_structure.hpp"
-#include "structure/chain_pipeline.hpp"
 #include "structure/residues.hpp"
 #include "structure/structure_error.hpp"
+#include "support/structure_records.hpp"
 
 namespace pepchain {
 namespace {
@@ -21,94 +21,15 @@ namespace {
 using extract::ExtractedStructure;
 using extract::ExtractStructure;
 using structure::Vec3;
-
-// One atom record of a fixture.
-struct Record {
-  std::string atom;
-  std::string residue;
-  int number;
-  Vec3 at;
-  std::string element;
-  std::string chain = "A";
-  char insertionCode = ' ';
-  char altloc = ' ';
-  bool hetero = false;
-};
-
-// The records as a PDB file (fixed columns, snprintf as a test aid), with
-// TER after the last record of the polymer `terAfter` (-1: none).
-std::string PdbText(const std::vector<Record>& records, int terAfter = -1) {
-  std::string text = "HEADER    TEST\n";
-  char line[96];
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const Record& r = records[i];
-    const std::string name = r.atom.size() < 4 ? " " + r.atom : r.atom;
-    std::snprintf(line, sizeof line,
-                  "%-6s%5zu %-4s%c%3s %1s%4d%c   %8.3f%8.3f%8.3f%6.2f%6.2f          %2s\n",
-                  r.hetero ? "HETATM" : "ATOM", i + 1, name.c_str(), r.altloc, r.residue.c_str(),
-                  r.chain.c_str(), r.number, r.insertionCode, r.at.x, r.at.y, r.at.z, 1.0, 0.0,
-                  r.element.c_str());
-    text += line;
-    if (static_cast<int>(i) == terAfter) text += "TER\n";
-  }
-  return text + "END\n";
-}
-
-// The same records as a PDBx/mmCIF file, with author and label columns.
-std::string CifText(const std::vector<Record>& records) {
-  std::string text =
-      "data_TEST\nloop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n"
-      "_atom_site.label_atom_id\n_atom_site.label_alt_id\n_atom_site.label_comp_id\n"
-      "_atom_site.label_asym_id\n_atom_site.label_seq_id\n_atom_site.pdbx_PDB_ins_code\n"
-      "_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n_atom_site.occupancy\n"
-      "_atom_site.B_iso_or_equiv\n_atom_site.auth_seq_id\n_atom_site.auth_asym_id\n"
-      "_atom_site.pdbx_PDB_model_num\n";
-  char line[200];
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const Record& r = records[i];
-    std::snprintf(line, sizeof line,
-                  "%s %zu %s %s %c %s %s %d %c %.3f %.3f %.3f 1.00 0.00 %d %s 1\n",
-                  r.hetero ? "HETATM" : "ATOM", i + 1, r.element.c_str(), r.atom.c_str(),
-                  r.altloc == ' ' ? '.' : r.altloc, r.residue.c_str(), r.chain.c_str(), r.number,
-                  r.insertionCode == ' ' ? '?' : r.insertionCode, r.at.x, r.at.y, r.at.z, r.number,
-                  r.chain.c_str());
-    text += line;
-  }
-  return text;
-}
-
-// The torsions the fixture chain is built with: ALA GLY SER LYS PRO TYR,
-// numbered from 10.
-constexpr const char* kSequence[] = {"ALA", "GLY", "SER", "LYS", "PRO", "TYR"};
-constexpr double kPhi[] = {-60, 75, -120, -65, -70, -100};
-constexpr double kPsi[] = {-45, 20, 130, -40, 150, 120};
-constexpr double kOmega[] = {175, -178, 180, 170, 180, 180};
-// Per residue chi1..chi4, NaN where it has none (TYR chi2 within (-90, 90],
-// where the PDB names its ring atoms; the proline has a ring, not a chi).
-const double kChi[][4] = {{NAN, NAN, NAN, NAN}, {NAN, NAN, NAN, NAN}, {62, NAN, NAN, NAN},
-                          {-65, 175, -170, 60}, {NAN, NAN, NAN, NAN}, {-60, 80, NAN, NAN}};
-
-// The fixture chain's atoms, built by the library with the torsions above,
-// its proline's ring Cgamma-exo and OXT on the last residue.
-std::vector<Record> ChainRecords() {
-  std::vector<const structure::ResidueType*> sequence;
-  for (const char* name : kSequence) sequence.push_back(structure::FindResidueType(name));
-  const structure::Topology topology = structure::MakeTopology(sequence, true);
-  std::vector<double> chi;
-  for (const auto& row : kChi) chi.insert(chi.end(), row, row + 4);
-  std::vector<Vec3> coordinates(topology.atoms.size());
-  std::vector<structure::Pucker> puckers(6, structure::Pucker::kDefault);
-  puckers[4] = structure::Pucker::kExo;
-  structure::BuildChains(topology, {{kPhi, kPsi, kOmega}, chi, 1, puckers}, {}, coordinates);
-  std::vector<Record> records;
-  for (std::size_t i = 0; i < topology.atoms.size(); ++i) {
-    const structure::Atom& atom = topology.atoms[i];
-    records.push_back({std::string(atom.name),
-                       std::string(topology.residues[atom.residue].type->name), 10 + atom.residue,
-                       coordinates[i], std::string(structure::ElementSymbol(atom.element))});
-  }
-  return records;
-}
+using testing::ChainRecords;
+using testing::CifText;
+using testing::kChi;
+using testing::kOmega;
+using testing::kPhi;
+using testing::kPsi;
+using testing::kSequence;
+using testing::PdbText;
+using testing::Record;
 
 // Records of residue `number` (and atom `atom`, if given) changed by `edit`.
 void Edit(std::vector<Record>& records, int number, const std::function<void(Record&)>& edit,
