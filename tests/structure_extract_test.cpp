@@ -320,6 +320,25 @@ TEST(ExtractStructureTest, RefusesFilesWithoutAnAminoAcidChain) {
       EXPECT_EQ(error.Kind(), structure::ErrorKind::kInput);
     }
   }
+  // A chain whose ID a table cannot hold, alone and beside another.
+  std::vector<Record> longId = ChainRecords();
+  for (Record& r : longId) r.chain = "LONGID";
+  try {
+    ExtractStructure(CifText(longId), "long.cif");
+    ADD_FAILURE();
+  } catch (const structure::StructureError& error) {
+    EXPECT_EQ(error.Text(),
+              "long.cif: no residue to extract (chain LONGID: its ID is not one to four letters "
+              "and digits, as a table's chains are; skipped)");
+  }
+  std::vector<Record> both = ChainRecords();
+  both.insert(both.end(), longId.begin(), longId.end());
+  const ExtractedStructure beside = ExtractStructure(CifText(both), "both.cif");
+  EXPECT_EQ(beside.set.Residues(), 6);
+  EXPECT_EQ(beside.skipped, std::vector<std::string>{"chain LONGID: its ID is not one to four "
+                                                     "letters and digits, as a table's chains "
+                                                     "are; skipped"});
+
   // An mmCIF file cut inside its atom loop: gemmi's reason after ours.
   try {
     ExtractStructure(cif.substr(0, cif.size() / 2) + "'", "c.cif");

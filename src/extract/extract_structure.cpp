@@ -472,9 +472,13 @@ class Extraction {
                           "records the reader does not take)");
     }
     if (polymerSeen_ > 0) {
-      structure::FailFile(fileName_ +
-                          ": no residue of the twenty amino acids with its N, CA and C in an "
-                          "amino-acid chain");
+      // Every residue of the amino-acid chains left out: the first reason.
+      const auto first =
+          std::find_if(out_.skipped.begin(), out_.skipped.end(), [](const std::string& line) {
+            return line.ends_with("skipped") || line.find("; skipped") != std::string::npos;
+          });
+      structure::FailFile(fileName_ + ": no residue to extract" +
+                          (first == out_.skipped.end() ? std::string() : " (" + *first + ")"));
     }
     std::vector<std::string> kinds;
     const auto count = [&kinds](std::size_t n, const char* one, const char* many) {
