@@ -25,6 +25,7 @@
 #include <unordered_map>
 
 #include "pdbx/pdbx_table.hpp"
+#include "structure/builder.hpp"
 #include "structure/residues.hpp"
 #include "structure/trigonometry.hpp"
 #include "structure/vector3.hpp"
@@ -391,6 +392,30 @@ HydrogenChain AddHydrogens(const Topology& heavy) {
     out.residues.push_back(written);
   }
   return chain;
+}
+
+void DetachSegmentStarts(HydrogenChain& chain, const Topology& heavy,
+                         std::span<const int> segmentStarts) {
+  const SineCosine angle = DegreesSinCos(kAmideAngle);
+  const SineCosine torsion = DegreesSinCos(kUnusedPhi + 180);
+  for (const int r : segmentStarts) {
+    if (r <= 0 || static_cast<std::size_t>(r) >= heavy.residues.size()) continue;
+    const Residue& residue = heavy.residues[static_cast<std::size_t>(r)];
+    const int n = AtomNamed(heavy, residue, "N");
+    const int ca = AtomNamed(heavy, residue, "CA");
+    const int c = AtomNamed(heavy, residue, "C");
+    if (n < 0 || ca < 0 || c < 0) continue;
+    for (HydrogenStep& step : chain.steps) {
+      // The amide H: on the N, planar between its CA and the C before.
+      if (step.on != n || step.shape != Shape::kPlanar || step.ref[0] != ca) continue;
+      step.shape = Shape::kTorsion;
+      step.ref = {c, ca, -1};
+      step.cosAngle = angle.cosine;
+      step.sinAngle = angle.sine;
+      step.cosTorsion = torsion.cosine;
+      step.sinTorsion = torsion.sine;
+    }
+  }
 }
 
 void PlaceHydrogens(const HydrogenChain& chain, std::span<const Vec3> heavy, std::span<Vec3> all) {

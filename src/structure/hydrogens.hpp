@@ -96,6 +96,15 @@ struct HydrogenChain {
 
 HydrogenChain AddHydrogens(const Topology& heavy);
 
+// A chain of segments (residue_geometry.hpp): the N of each residue of
+// `segmentStarts` (indices into `heavy`'s residues, the first excluded) is
+// not bonded to the C before it, which lies elsewhere, so its one H is
+// placed from its own residue, as if the residue before lay at the unused
+// phi (builder.hpp): the amide's angle CA-N-H, the torsion C-CA-N-H
+// kUnusedPhi + 180. `chain` is AddHydrogens(heavy); a proline has no H.
+void DetachSegmentStarts(HydrogenChain& chain, const Topology& heavy,
+                         std::span<const int> segmentStarts);
+
 // One model: `heavy` holds an entry per atom of the heavy topology, `all`
 // one per atom of chain.topology.
 void PlaceHydrogens(const HydrogenChain& chain, std::span<const Vec3> heavy, std::span<Vec3> all);
