@@ -5,10 +5,16 @@
 // that do not go with it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "extract/structure_file.hpp"
+#include "structure/vector3.hpp"
 #include "support/gunzip.hpp"
 #include "support/run_batch.hpp"
 #include "support/structure_records.hpp"
@@ -45,6 +51,9 @@ class Folder {
   }
   const std::string path;
 };
+
+// A real entry of the PDB that Debian's python-biopython-doc ships.
+const std::string kRealEntry = "/usr/share/doc/python-biopython-doc/Tests/PDB/1A8O.pdb.gz";
 
 // The chain of the fixtures with two waters after it.
 std::string ChainWithWaters() {
@@ -153,6 +162,51 @@ TEST(BatchExtractTest, RefusesWhatDoesNotGoWithIt) {
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_EQ(run.err, "pepchain-batch: " + c.line + "\n" + kTryHelp);
   }
+}
+
+// A real entry extracted and rebuilt by the ordinary run lands where it
+// was: every backbone atom within 0.005 A (no superposition), every heavy
+// atom of every residue taken present. Both files read with gemmi.
+TEST(BatchExtractTest, ARealEntryRebuildsWhereItWas) {
+  const std::optional<std::string> original = testing::Gunzip(ReadFileBytes(kRealEntry));
+  if (!original) GTEST_SKIP() << kRealEntry << " is not installed (python-biopython-doc)";
+  const Folder folder({{"1a8o.pdb", *original}});
+  const BatchRun extracted = folder.Run({"--extract", "1a8o.pdb", "1a8o.tsv"});
+  ASSERT_EQ(extracted.exitStatus, 0) << extracted.err;
+  const BatchRun rebuilt = folder.Run({"1a8o.tsv", "rebuilt.pdb"});
+  ASSERT_EQ(rebuilt.exitStatus, 0) << rebuilt.err;
+
+  const extract::StructureFile before = extract::ReadStructureFile(*original, "1a8o.pdb");
+  const extract::StructureFile after =
+      extract::ReadStructureFile(ReadFileBytes(folder.path + "/rebuilt.pdb"), "rebuilt.pdb");
+  std::map<std::pair<int, char>, const extract::FileResidue*> originals;
+  for (const extract::FileChain& chain : before.chains) {
+    for (const extract::FileResidue& residue : chain.residues)
+      originals[{residue.number, residue.insertionCode}] = &residue;
+  }
+  int residues = 0;
+  double worst = 0;
+  for (const extract::FileChain& chain : after.chains) {
+    EXPECT_EQ(chain.name, "A");
+    for (const extract::FileResidue& residue : chain.residues) {
+      SCOPED_TRACE(residue.number);
+      const extract::FileResidue& own = *originals.at({residue.number, residue.insertionCode});
+      EXPECT_EQ(residue.name, own.name);
+      ++residues;
+      for (const extract::FileAtom& atom : own.atoms) {
+        const auto found = std::find_if(residue.atoms.begin(), residue.atoms.end(),
+                                        [&atom](const auto& a) { return a.name == atom.name; });
+        ASSERT_NE(found, residue.atoms.end()) << atom.name;
+        if (atom.name == "N" || atom.name == "CA" || atom.name == "C" || atom.name == "O") {
+          const structure::Vec3 d = structure::Minus(found->position, atom.position);
+          worst = std::max(worst, std::sqrt(structure::Dot(d, d)));
+        }
+      }
+    }
+  }
+  // 1A8O's 70 residues but its four selenomethionines, and its waters.
+  EXPECT_EQ(residues, 66);
+  EXPECT_LE(worst, 0.005);
 }
 
 }  // namespace
