@@ -241,13 +241,32 @@ TEST(ExtractStructureTest, TakesTheFirstAlternativeLocationAndTheInsertionCodes)
   });
   for (const std::string& text : {PdbText(records), CifText(records)}) {
     const ExtractedStructure extracted = ExtractStructure(text, "altloc");
-    EXPECT_TRUE(extracted.skipped.empty());
+    EXPECT_EQ(extracted.skipped,
+              std::vector<std::string>{
+                  "chain A: 1 atom of other alternative locations skipped (the first is read)"});
     ASSERT_EQ(extracted.set.Residues(), 6);
     EXPECT_NEAR(AngleDifference(extracted.set.chi[2 * 4], kChi[2][0]), 0, kDegrees);
     EXPECT_EQ(extracted.residues[2].atoms.size(), 6u);  // one OG
     EXPECT_EQ(extracted.set.numbers[3], (structure::ResidueNumber{13, 'A'}));
     EXPECT_EQ(extracted.set.numbers[4], (structure::ResidueNumber{13, 'B'}));
   }
+}
+
+TEST(ExtractStructureTest, TakesTheFirstModel) {
+  const std::string records = PdbText(ChainRecords());
+  const std::string atoms =
+      records.substr(records.find("ATOM"), records.find("END\n") - records.find("ATOM"));
+  std::vector<Record> moved = ChainRecords();
+  for (Record& r : moved) r.at.y += 5;
+  const std::string second = PdbText(moved);
+  const std::string text =
+      "MODEL        1\n" + atoms + "ENDMDL\nMODEL        2\n" +
+      second.substr(second.find("ATOM"), second.find("END\n") - second.find("ATOM")) +
+      "ENDMDL\nEND\n";
+  const ExtractedStructure extracted = ExtractStructure(text, "models");
+  EXPECT_EQ(extracted.skipped, std::vector<std::string>{"model 2 skipped (the first is read)"});
+  ASSERT_EQ(extracted.set.Residues(), 6);
+  EXPECT_NEAR(extracted.set.frames[0].n.y, ChainRecords()[0].at.y, 0.0005);
 }
 
 // With hydrogens in the file, each residue takes the state they show.

@@ -116,6 +116,7 @@ struct ChainOfFile {
   std::string shown;  // as messages name it: "A", "' '"
   std::vector<const FileResidue*> residues;
   std::vector<bool> startsRun;  // one per residue: the first of a run of the file
+  int alternativeAtoms = 0;
 };
 
 std::vector<ChainOfFile> ChainsOfFile(const StructureFile& file) {
@@ -127,6 +128,7 @@ std::vector<ChainOfFile> ChainsOfFile(const StructureFile& file) {
       chains.push_back({run.name, run.name, {}, {}});
       found = chains.end() - 1;
     }
+    found->alternativeAtoms += run.alternativeAtoms;
     for (std::size_t i = 0; i < run.residues.size(); ++i) {
       found->residues.push_back(&run.residues[i]);
       found->startsRun.push_back(i == 0);
@@ -171,6 +173,11 @@ class Extraction {
     NameBlankChains(chains);
     out_.set.names.emplace_back();
     out_.set.hasResidueColumn = true;
+    if (file_.models > 1) {
+      out_.skipped.push_back(file_.models == 2 ? std::string("model 2 skipped (the first is read)")
+                                               : "models 2 to " + std::to_string(file_.models) +
+                                                     " skipped (the first is read)");
+    }
     for (const ChainOfFile& chain : chains) TakeChain(chain);
     if (out_.set.sequence.empty()) FailEmpty();
     if (std::none_of(out_.set.sequence.begin(), out_.set.sequence.end(),
@@ -269,6 +276,11 @@ class Extraction {
       out_.skipped.push_back(where + ": " + std::to_string(nucleotides.size()) +
                              (nucleotides.size() == 1 ? " nucleotide" : " nucleotides") +
                              " of a nucleic acid skipped (" + ListOf(nucleotides) + ")");
+    }
+    if (chain.alternativeAtoms > 0) {
+      out_.skipped.push_back(where + ": " + std::to_string(chain.alternativeAtoms) +
+                             (chain.alternativeAtoms == 1 ? " atom" : " atoms") +
+                             " of other alternative locations skipped (the first is read)");
     }
     if (waters > 0) {
       out_.skipped.push_back(where + ": " + std::to_string(waters) +

@@ -9,8 +9,9 @@
 //
 // What is taken, and what is left out (each said in `skipped`, one sentence
 // a kind and place, in the file's order):
-// - the first model, the first alternative location; chains by the author's
-//   IDs, residues by the author's numbers and insertion codes;
+// - the first model, the first alternative location (the other models, and
+//   the atoms of other locations per chain, are counted); chains by the
+//   author's IDs, residues by the author's numbers and insertion codes;
 // - every residue of the twenty amino acids (or of their states' names:
 //   HID, CYX, ...) in an amino-acid chain that has its N, CA and C;
 //   one without them, or a residue of a polymer that is none of the twenty

@@ -46,10 +46,14 @@ struct FileResidue {
 struct FileChain {
   std::string name;  // the author's chain ID: "A"; "" for a blank one
   std::vector<FileResidue> residues;
+  // The atoms of other alternative locations left out (and those of a
+  // second residue of the same number).
+  int alternativeAtoms = 0;
 };
 
 struct StructureFile {
-  std::vector<FileChain> chains;
+  std::vector<FileChain> chains;  // the first model's
+  int models = 0;                 // in the file
 };
 
 // Whether this build reads structure files (it was built with gemmi's

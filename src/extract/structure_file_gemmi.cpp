@@ -46,6 +46,12 @@ bool EndsInsideAtomRecord(std::string_view text) {
   return last.starts_with("ATOM") || last.starts_with("HETATM") || last.starts_with("ANISOU");
 }
 
+std::size_t AtomsOf(const gemmi::Chain& chain) {
+  std::size_t atoms = 0;
+  for (const gemmi::Residue& residue : chain.residues) atoms += residue.atoms.size();
+  return atoms;
+}
+
 gemmi::Structure ReadWithGemmi(std::string_view bytes, const std::string& name) {
   const gemmi::CoorFormat format =
       gemmi::coor_format_from_content(bytes.data(), bytes.data() + bytes.size());
@@ -80,15 +86,20 @@ StructureFile ReadStructureFile(std::string_view bytes, std::string_view fileNam
     structure::FailFile(name + ": not a PDB or PDBx/mmCIF file: " + error.what());
   }
   StructureFile file;
+  file.models = static_cast<int>(read.models.size());
   if (read.models.empty()) return file;
   gemmi::Model& model = read.models.front();
   // The residues and entities of PDB files that say neither: the polymer of
   // each chain, then its groups and waters.
   gemmi::setup_entities(read);
+  std::vector<std::size_t> atoms;
+  for (const gemmi::Chain& chain : model.chains) atoms.push_back(AtomsOf(chain));
   gemmi::remove_alternative_conformations(model);
-  for (const gemmi::Chain& chain : model.chains) {
+  for (std::size_t c = 0; c < model.chains.size(); ++c) {
+    const gemmi::Chain& chain = model.chains[c];
     FileChain& taken = file.chains.emplace_back();
     taken.name = chain.name;
+    taken.alternativeAtoms = static_cast<int>(atoms[c] - AtomsOf(chain));
     taken.residues.reserve(chain.residues.size());
     for (const gemmi::Residue& residue : chain.residues) {
       FileResidue& to = taken.residues.emplace_back();
