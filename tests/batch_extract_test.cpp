@@ -88,6 +88,9 @@ TEST(BatchExtractTest, WritesTheTableAndSaysWhatItLeavesOutAfterTheStructuresNam
   const BatchRun piped = folder.Run({"--extract", "-", "-"}, cif);
   EXPECT_EQ(piped.exitStatus, 0) << piped.err;
   EXPECT_EQ(piped.out, table);
+  // A table named .gz is compressed.
+  ASSERT_EQ(folder.Run({"--extract", "in.cif.gz", "t.tsv.gz"}).exitStatus, 0);
+  EXPECT_EQ(testing::Gunzip(ReadFileBytes(folder.path + "/t.tsv.gz")), table);
 }
 
 // A structure that does not read or has no amino-acid chain: one line,

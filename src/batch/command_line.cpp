@@ -330,29 +330,30 @@ BatchCommand PresetCommand(BatchCommand command, const std::string& ss,
 // -d into DIR; no option of the built files goes with it.
 BatchCommand ExtractCommand(BatchCommand command, const GivenOptions& given,
                             const std::vector<std::string>& operands) {
-  const char* other = given.classic      ? "--classic"
-                      : given.output     ? "-o"
-                      : given.ss         ? "--ss"
-                      : given.sequence   ? "--sequence"
-                      : given.geometry   ? "--geometry"
-                      : given.noOxt      ? "--no-oxt"
-                      : given.check      ? "--check"
-                      : given.hydrogens  ? "--hydrogens"
-                      : given.caps       ? "--caps"
-                      : given.gzip       ? "--gzip"
-                      : given.lenient    ? "--lenient"
-                      : given.nullLines  ? "--null"
-                      : given.sync       ? "--sync"
-                      : !given.forced    ? nullptr
+  const char* other = given.classic                                    ? "--classic"
+                      : given.output                                   ? "-o"
+                      : given.ss                                       ? "--ss"
+                      : given.sequence                                 ? "--sequence"
+                      : given.geometry                                 ? "--geometry"
+                      : given.noOxt                                    ? "--no-oxt"
+                      : given.check                                    ? "--check"
+                      : given.hydrogens                                ? "--hydrogens"
+                      : given.caps                                     ? "--caps"
+                      : given.gzip                                     ? "--gzip"
+                      : given.lenient                                  ? "--lenient"
+                      : given.nullLines                                ? "--null"
+                      : given.sync                                     ? "--sync"
+                      : !given.forced                                  ? nullptr
                       : *given.forced == structure::FileFormat::kMmCif ? "--cif"
                                                                        : "--pdb";
   if (other != nullptr) {
     return UsageError(std::string("'--extract' writes tables, without ") + Quoted(other));
   }
   if (!extract::StructureReaderBuilt()) {
-    return UsageError("'--extract' reads structure files with gemmi's headers, which this build "
-                      "lacks: install the packages " +
-                      std::string(extract::kReaderPackages) + " and build again");
+    return UsageError(
+        "'--extract' reads structure files with gemmi's headers, which this build "
+        "lacks: install the packages " +
+        std::string(extract::kReaderPackages) + " and build again");
   }
   command.extract = true;
   if (given.directory) {
@@ -376,12 +377,13 @@ BatchCommand ExtractCommand(BatchCommand command, const GivenOptions& given,
     return command;
   }
   if (operands.empty()) return UsageError("missing STRUCTURE operand after '--extract'");
-  if (operands.size() == 1)
-    return UsageError("missing TABLE operand after " + Quoted(operands[0]));
+  if (operands.size() == 1) return UsageError("missing TABLE operand after " + Quoted(operands[0]));
   if (operands.size() > 2) return UsageError("extra operand " + Quoted(operands[2]));
   ModelJob job;
   job.model = operands[0];
   job.output = operands[1];
+  // A TABLE ending in .gz is compressed, as the readers take it.
+  job.gzip = structure::FormatOfName(job.output).gzip;
   command.jobs.push_back(std::move(job));
   return command;
 }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "extract/extract_structure.hpp"
+#include "files/gzip_output.hpp"
 #include "files/model_input.hpp"
 #include "files/output_file.hpp"
 #include "files/shown_text.hpp"
@@ -36,7 +37,9 @@ ExtractReport RunExtraction(const ModelJob& job) {
   }
   try {
     files::WholeOutput output(job.output);
-    output.Write(table);
+    files::GzipStage stage(output, job.gzip);
+    stage.Write(table);
+    stage.Finish();
     output.Commit();
     report.written = true;
   } catch (const files::OutputFailure& failure) {

@@ -1,9 +1,9 @@
 // One extraction of pepchain-batch --extract: a structure file read (PDB or
 // PDBx/mmCIF, gzip or not, from a file or standard input) and measured into
 // the table that rebuilds it (extract/extract_structure.hpp), written whole
-// or not at all. What the extraction leaves out is said, one line each,
-// after the structure's name; a structure that does not read, or has no
-// amino-acid chain, writes nothing.
+// or not at all (gzip-compressed for a name ending in .gz). What the extraction leaves out is said,
+// one line each, after the structure's name; a structure that does not read, or has no amino-acid
+// chain, writes nothing.
 #pragma once
 
 #include <string>
