@@ -225,7 +225,8 @@ int RunExtractions(const batch::BatchCommand& command) {
   int status = kAllWritten;
   for (const batch::ModelJob& job : command.jobs) {
     const batch::ExtractReport report = batch::RunExtraction(job);
-    for (const std::string& message : report.messages) PutLine(stderr, "pepchain-batch: " + message);
+    for (const std::string& message : report.messages)
+      PutLine(stderr, "pepchain-batch: " + message);
     if (!report.written) status = kModelFailed;
   }
   return status;
