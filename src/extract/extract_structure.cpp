@@ -45,6 +45,18 @@ std::string ListOf(const std::vector<std::string>& items) {
   return text;
 }
 
+// The most hetero groups a line names; the rest are counted.
+constexpr std::size_t kGroupsNamed = 8;
+
+// "SO4 301, SO4 302 and 12 more"
+std::string ShortListOf(std::vector<std::string> items) {
+  if (items.size() <= kGroupsNamed) return ListOf(items);
+  const std::size_t more = items.size() - kGroupsNamed;
+  items.resize(kGroupsNamed);
+  items.push_back(std::to_string(more) + " more");
+  return ListOf(items);
+}
+
 std::string NumberShown(int number, char insertionCode) {
   std::string text = std::to_string(number);
   if (insertionCode != ' ') text += insertionCode;
@@ -194,12 +206,15 @@ class Extraction {
     for (ChainOfFile& chain : chains) {
       if (!chain.id.empty()) continue;
       chain.shown = "' '";
+      const bool polymer =
+          std::any_of(chain.residues.begin(), chain.residues.end(),
+                      [](const FileResidue* r) { return r->kind == ResidueKind::kPolymer; });
       for (const char letter : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZ")) {
         const std::string id(1, letter);
         if (std::none_of(chains.begin(), chains.end(),
                          [&id](const ChainOfFile& other) { return other.id == id; })) {
           chain.id = id;
-          out_.skipped.push_back("chain ' ': no chain ID; written as chain " + id);
+          if (polymer) out_.skipped.push_back("chain ' ': no chain ID; written as chain " + id);
           break;
         }
       }
@@ -270,12 +285,13 @@ class Extraction {
     if (!hetero.empty()) {
       out_.skipped.push_back(where + ": " + std::to_string(hetero.size()) +
                              (hetero.size() == 1 ? " hetero group" : " hetero groups") +
-                             " skipped (" + ListOf(hetero) + ")");
+                             " skipped (" + ShortListOf(hetero) + ")");
     }
     if (!nucleotides.empty()) {
       out_.skipped.push_back(where + ": " + std::to_string(nucleotides.size()) +
                              (nucleotides.size() == 1 ? " nucleotide" : " nucleotides") +
-                             " of a nucleic acid skipped (" + ListOf(nucleotides) + ")");
+                             " of a nucleic acid skipped (" + nucleotides.front() +
+                             (nucleotides.size() == 1 ? "" : " to " + nucleotides.back()) + ")");
     }
     if (chain.alternativeAtoms > 0) {
       out_.skipped.push_back(where + ": " + std::to_string(chain.alternativeAtoms) +
