@@ -339,6 +339,17 @@ TEST(ExtractStructureTest, RefusesFilesWithoutAnAminoAcidChain) {
       EXPECT_EQ(error.Kind(), structure::ErrorKind::kInput);
     }
   }
+  // An mmCIF file cut inside its atom loop: gemmi's reason after ours.
+  try {
+    ExtractStructure(cif.substr(0, cif.size() / 2) + "'", "c.cif");
+    ADD_FAILURE();
+  } catch (const structure::StructureError& error) {
+    EXPECT_TRUE(error.Text().starts_with("c.cif: not a PDB or PDBx/mmCIF file: ")) << error.Text();
+  }
+}
+
+// Chain IDs and numbers a table cannot hold are left out and said.
+TEST(ExtractStructureTest, LeavesOutWhatATableCannotHold) {
   // A chain whose ID a table cannot hold, alone and beside another.
   std::vector<Record> longId = ChainRecords();
   for (Record& r : longId) r.chain = "LONGID";
@@ -358,13 +369,12 @@ TEST(ExtractStructureTest, RefusesFilesWithoutAnAminoAcidChain) {
                                                      "letters and digits, as a table's chains "
                                                      "are; skipped"});
 
-  // An mmCIF file cut inside its atom loop: gemmi's reason after ours.
-  try {
-    ExtractStructure(cif.substr(0, cif.size() / 2) + "'", "c.cif");
-    ADD_FAILURE();
-  } catch (const structure::StructureError& error) {
-    EXPECT_TRUE(error.Text().starts_with("c.cif: not a PDB or PDBx/mmCIF file: ")) << error.Text();
-  }
+  // A number beyond a table's.
+  std::vector<Record> far = ChainRecords();
+  Edit(far, 15, [](Record& a) { a.number = 1000000; });
+  EXPECT_EQ(ExtractStructure(CifText(far), "far.cif").skipped,
+            std::vector<std::string>{"chain A, residue 1000000 (TYR): its number is beyond the "
+                                     "-999999 to 999999 a table holds; skipped"});
 }
 
 }  // namespace
