@@ -20,7 +20,8 @@
 //   distance C(i)-N(i+1) exceeds kLongestPeptideBond, whatever the numbers
 //   say;
 // - missing side-chain atoms leave their chi at the residue's default, a
-//   missing O lies in the peptide plane;
+//   missing O lies in the peptide plane; an OXT is taken on a chain's last
+//   residue only;
 // - waters are counted per chain, hetero groups (ligands, ions, sugars) and
 //   nucleotides listed per chain, all skipped;
 // - a chain whose ID a table cannot hold (more than four characters, or
