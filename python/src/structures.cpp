@@ -10,6 +10,7 @@
 
 #include "arrays.hpp"
 #include "bindings.hpp"
+#include "extract/extract_structure.hpp"
 #include "structure/internal_coordinates.hpp"
 #include "structure/residues.hpp"
 
@@ -179,6 +180,73 @@ void BindStructures(py::module_& module) {
       py::arg("residue_names"), py::arg("chain_ids"), py::arg("atom_names"),
       py::arg("atom_residues"), py::arg("coordinates"),
       "The internal coordinates of a structure's atoms (one chain a run of one chain ID).");
+
+  module.def(
+      "read_structure",
+      [](const std::string& path) {
+        RequirePlainPath(path);
+        extract::ExtractedStructure extracted;
+        structure::StructureResidues residues;
+        std::vector<std::string> names;
+        std::vector<Vec3> points;
+        structure::InternalCoordinates values;
+        // Read as pepchain-batch --extract reads it.
+        ReadInput(path, [&](const std::string& text) {
+          extracted = extract::ExtractStructure(text, path);
+          const structure::ModelSet& set = extracted.set;
+          residues.types = set.sequence;
+          residues.chains = set.chains;
+          residues.numbers = set.numbers;
+          for (const structure::SegmentFrame& frame : set.frames)
+            residues.segmentStarts.push_back(frame.placed);
+          residues.firstAtoms.push_back(0);
+          for (const extract::ResidueAtoms& residue : extracted.residues) {
+            for (const extract::FileAtom& atom : residue.atoms) {
+              names.push_back(atom.name);
+              points.push_back(atom.position);
+            }
+            residues.firstAtoms.push_back(static_cast<int>(names.size()));
+          }
+          values = structure::MeasureInternalCoordinates(residues, names, points);
+        });
+        py::dict arrays = InternalArrays(values);
+        py::list residueNames, chainIds, numbers, codes, elements, atomResidues;
+        const std::vector<structure::ChainRange> chains =
+            residues.chains.empty()
+                ? std::vector<structure::ChainRange>{{"A", 0, residues.Residues(), false}}
+                : residues.chains;
+        for (const structure::ChainRange& chain : chains) {
+          for (int r = chain.firstResidue; r < chain.firstResidue + chain.residueCount; ++r) {
+            const auto i = static_cast<std::size_t>(r);
+            const std::string_view name = structure::StateName(*residues.types[i]);
+            residueNames.append(py::str(name.data(), name.size()));
+            chainIds.append(chain.id);
+            const structure::ResidueNumber number =
+                residues.numbers.empty() ? structure::ResidueNumber{r + 1} : residues.numbers[i];
+            numbers.append(number.number);
+            codes.append(number.insertionCode == ' ' ? std::string()
+                                                     : std::string(1, number.insertionCode));
+            for (const extract::FileAtom& atom : extracted.residues[i].atoms) {
+              elements.append(atom.element);
+              atomResidues.append(r);
+            }
+          }
+        }
+        arrays["residue_names"] = residueNames;
+        arrays["chain_ids"] = chainIds;
+        arrays["residue_numbers"] = numbers;
+        arrays["insertion_codes"] = codes;
+        arrays["atom_names"] = names;
+        arrays["elements"] = elements;
+        arrays["atom_residues"] = atomResidues;
+        arrays["coordinates"] =
+            Array<double>({static_cast<py::ssize_t>(points.size()), 3}, &points.data()->x);
+        arrays["skipped"] = extracted.skipped;
+        return arrays;
+      },
+      py::arg("path"),
+      "The first model of a PDB or PDBx/mmCIF file (gzip too), read as pepchain-batch "
+      "--extract reads it, as the arrays of a Structure.");
 
   module.def(
       "build_structure",

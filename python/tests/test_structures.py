@@ -1,6 +1,8 @@
 """Structures as internal coordinates: every atom measured from three
 reference atoms and built back, unchanged and after an edit."""
+import gzip
 import warnings
+from pathlib import Path
 
 import numpy as np
 import pytest
@@ -155,3 +157,89 @@ def test_a_residue_takes_its_own_backbone_geometry():
     # The residues before keep their place.
     before = structure.atom_residues < 6
     assert np.abs(built[before] - structure.coordinates[before]).max() < 1e-9
+
+
+# Real entries of the PDB, as Debian's python-biopython-doc ships them.
+ENTRIES = Path("/usr/share/doc/python-biopython-doc/Tests/PDB")
+
+
+def _entry(name):
+    path = ENTRIES / name
+    if not path.is_file():
+        pytest.skip(f"{path} is not installed (python-biopython-doc)")
+    return path
+
+
+# Every entry of that folder with an amino-acid chain that the reader takes,
+# in one format (the other gives the same atoms).
+@pytest.mark.parametrize("name", ["1A7G.cif.gz", "1A8O.pdb.gz", "1AS5.cif.gz", "1LCD.pdb.gz",
+                                  "2BEG.pdb.gz", "2OFG.cif.gz", "2XHE.cif.gz", "2n0n_M1.pdb.gz",
+                                  "3JQH.cif.gz", "4CUP.cif.gz", "4ZHL.cif.gz", "6WQA.cif.gz",
+                                  "7CFN.cif.gz", "7DDO.pdb.gz"])
+def test_real_structures_come_back_atom_for_atom(name):
+    structure = pepchain.read_structure(_entry(name))
+    built = structure.build()
+    distance = np.linalg.norm(built - structure.coordinates, axis=1)
+    for chain in dict.fromkeys(structure.chain_ids.tolist()):
+        atoms = structure.chain_ids[structure.atom_residues] == chain
+        print(f"{name} chain {chain}: {np.count_nonzero(structure.chain_ids == chain)} residues, "
+              f"{np.count_nonzero(atoms)} atoms "
+              f"({np.count_nonzero(atoms & (structure.elements == 'H'))} H), "
+              f"{np.count_nonzero(structure.segment_starts & (structure.chain_ids == chain))} "
+              f"segment(s), largest distance {distance[atoms].max():.1e} A")
+    assert distance.max() < 0.002
+
+
+def test_a_psi_edit_of_a_real_chain_turns_the_rest_of_its_segment():
+    structure = pepchain.read_structure(_entry("1A8O.pdb.gz"))
+    starts = np.flatnonzero(structure.segment_starts)
+    ends = np.append(starts[1:], structure.residues)
+    longest = np.argmax(ends - starts)
+    edited = (starts[longest] + ends[longest]) // 2
+    structure.psi[edited] += 30
+    built = structure.build()
+    residue = structure.atom_residues
+    moving = (((residue > edited) & (residue < ends[longest])) |
+              ((residue == edited) & np.isin(structure.atom_names, ("O", "OXT"))))
+    original = structure.coordinates
+    still = np.linalg.norm(built[~moving] - original[~moving], axis=1).max()
+    rigid = np.abs(_pairwise(built[moving]) - _pairwise(original[moving])).max()
+    ca, c = (original[structure._backbone[edited, k]] for k in (1, 2))
+    turned = np.abs(built[moving] - _turned(original[moving], ca, c, 30)).max()
+    print(f"1A8O residue {structure.residue_numbers[edited]}: psi + 30, atoms before it within "
+          f"{still:.1e} A, the {np.count_nonzero(moving)} after it rigid within {rigid:.1e} A "
+          f"(turned by 30 degrees about CA-C within {turned:.1e} A)")
+    assert still < 0.002 and rigid < 0.002 and turned < 0.002
+    assert np.linalg.norm(built[moving] - original[moving], axis=1).max() > 1.0
+
+
+def test_torsions_of_a_path_are_those_of_its_first_chain_read_by_gemmi():
+    gemmi = pytest.importorskip("gemmi")
+    path = _entry("2BEG.pdb.gz")
+    measured = pepchain.torsions(path)  # its five chains, one after the other
+    # The same atoms read by gemmi (its first chain) and measured as a chain's.
+    by_gemmi = pepchain.torsions(gemmi.read_structure(str(path)))
+    n = len(by_gemmi.phi)
+    assert len(measured.phi) == 5 * n and measured.sequence[:n] == by_gemmi.sequence
+    for name in ("phi", "psi", "omega", "chi"):
+        ours, theirs = getattr(measured, name)[:n], getattr(by_gemmi, name)
+        assert np.array_equal(np.isnan(ours), np.isnan(theirs)), name
+        both = np.isfinite(ours)
+        assert np.abs((ours[both] - theirs[both] + 180) % 360 - 180).max() < 1e-9, name
+
+
+WATER = b"HETATM    1  O   HOH A   1       1.000   2.000   3.000  1.00  0.00           O\nEND\n"
+
+
+@pytest.mark.parametrize("data, message", [
+    (WATER, "no amino-acid chain"),
+    (b"ATOM      1  N   GLY A   1       1.000   2.0", "w.pdb"),
+    (gzip.compress(WATER)[:-6], "w.pdb: .*gzip"),
+])
+def test_bad_structures_are_refused(tmp_path, data, message):
+    path = tmp_path / "w.pdb"
+    path.write_bytes(data)
+    with pytest.raises(ValueError, match=message):
+        pepchain.read_structure(path)
+    with pytest.raises(FileNotFoundError):
+        pepchain.read_structure(tmp_path / "absent.pdb")
