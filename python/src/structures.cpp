@@ -160,6 +160,24 @@ py::array_t<T, py::array::c_style> Exactly(py::handle value, const char* name,
 
 void BindStructures(py::module_& module) {
   module.def(
+      "chi_atoms",
+      [](const std::string& name) {
+        const structure::ResidueType* type = structure::FindResidueType(name);
+        if (type == nullptr) throw py::value_error("unknown residue: " + name);
+        std::vector<std::vector<std::string>> chis;
+        for (int k = 0; k < type->chiCount; ++k) {
+          std::vector<std::string>& atoms = chis.emplace_back();
+          for (const int atom : structure::ChiAtoms(*type, k)) {
+            static constexpr const char* kBackbone[] = {"N", "CA", "C", "O"};
+            atoms.emplace_back(atom < 4 ? kBackbone[atom]
+                                        : type->sideChain[static_cast<std::size_t>(atom - 4)].name);
+          }
+        }
+        return chis;
+      },
+      py::arg("name"), "The four atoms of each chi angle of a residue, as IUPAC defines them.");
+
+  module.def(
       "measure_structure",
       [](const std::vector<std::string>& residueNames, const std::vector<std::string>& chainIds,
          const std::vector<std::string>& atomNames, py::handle atomResidues,

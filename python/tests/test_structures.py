@@ -1,5 +1,6 @@
 """Structures as internal coordinates: every atom measured from three
 reference atoms and built back, unchanged and after an edit."""
+import copy
 import gzip
 import warnings
 from pathlib import Path
@@ -96,6 +97,45 @@ def test_a_chi_edit_turns_only_the_atoms_beyond_its_bond(code, chi, bond, turned
     origin, towards = (before[(structure.atom_residues == 2) & (structure.atom_names == name)][0]
                        for name in bond)
     assert np.abs(after[moved] - _turned(before[moved], origin, towards, 60)).max() < 1e-9
+
+
+def _beyond(coordinates, elements, residue_atoms, b, c):
+    """The atoms of a residue bonded on c's side of the bond b-c (bonds by
+    distance), c itself left out."""
+    points = coordinates[residue_atoms]
+    hydrogen = elements[residue_atoms] == "H"
+    longest = np.where(hydrogen[:, None] | hydrogen[None, :], 1.45, 1.9)
+    bonded = _pairwise(points) < longest
+    local = {a: k for k, a in enumerate(residue_atoms)}
+    seen, todo = {local[c]}, [local[c]]
+    while todo:
+        atom = todo.pop()
+        for other in np.flatnonzero(bonded[atom]):
+            if other != local[b] and other not in seen:
+                seen.add(other)
+                todo.append(other)
+    return {residue_atoms[k] for k in seen} - {c}
+
+
+def test_every_chi_edit_turns_exactly_the_atoms_beyond_its_bond():
+    # Every residue with chi angles in every state, but the ring of proline.
+    names = ("ARG", "ASN", "ASP", "CYS", "GLN", "GLU", "HIS", "ILE", "LEU", "LYS", "MET", "PHE",
+             "SER", "THR", "TRP", "TYR", "VAL", "HID", "HIP", "ASH", "GLH", "LYN", "CYM")
+    sequence = ("GLY",) + sum(((name, "GLY") for name in names), ())
+    structure = Structure.from_chain(_chain(sequence, 9))
+    before = structure.build()
+    chi_atoms = pepchain._pepchain.chi_atoms
+    for r, name in enumerate(sequence):
+        own = np.flatnonzero(structure.atom_residues == r)
+        for k, atoms in enumerate(chi_atoms(name)):
+            b, c = (own[structure.atom_names[own] == atom][0] for atom in atoms[1:3])
+            edited = copy.deepcopy(structure)
+            edited.chi[r, k] += 40
+            after = edited.build()
+            moved = np.flatnonzero(np.linalg.norm(after - before, axis=1) > 1e-6)
+            assert set(moved) == _beyond(before, structure.elements, own, b, c), (name, k)
+            turned = _turned(before[moved], before[b], before[c], 40)
+            assert np.abs(after[moved] - turned).max() < 1e-9, (name, k)
 
 
 def test_unusable_values_are_refused():
