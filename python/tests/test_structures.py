@@ -79,10 +79,11 @@ def test_a_psi_edit_turns_the_rest_of_the_chain_as_one_body():
 
 
 @pytest.mark.parametrize("code, chi, bond, turned", [
-    ("K", 1, ("CB", "CG"), {"CD", "CE", "NZ", "HG2", "HG3", "HD2", "HD3", "HE2", "HE3", "HZ1", "HZ2", "HZ3"}),
+    ("K", 1, ("CB", "CG"),
+     {"CD", "CE", "NZ", "HG2", "HG3", "HD2", "HD3", "HE2", "HE3", "HZ1", "HZ2", "HZ3"}),
     ("L", 1, ("CB", "CG"), {"CD1", "CD2", "HG", "HD11", "HD12", "HD13", "HD21", "HD22", "HD23"}),
-    ("F", 0, ("CA", "CB"), {"CG", "CD1", "CD2", "CE1", "CE2", "CZ", "HB2", "HB3", "HD1", "HD2", "HE1", "HE2",
-              "HZ"}),
+    ("F", 0, ("CA", "CB"),
+     {"CG", "CD1", "CD2", "CE1", "CE2", "CZ", "HB2", "HB3", "HD1", "HD2", "HE1", "HE2", "HZ"}),
 ])
 def test_a_chi_edit_turns_only_the_atoms_beyond_its_bond(code, chi, bond, turned):
     sequence = "GA" + code + "AG"
@@ -173,10 +174,11 @@ def test_written_structures_read_back_with_their_names_and_numbers(tmp_path, nam
     read = gemmi.read_structure(str(tmp_path / name))
     atoms = [(chain.name, str(residue.seqid), atom.name, atom.pos.tolist())
              for chain in read[0] for residue in chain for atom in residue]
-    residues = structure.atom_residues
+    numbers = [f"{n}{code}" for n, code in zip(structure.residue_numbers,
+                                                structure.insertion_codes)]
     assert [atom[:3] for atom in atoms] == [
-        (str(structure.chain_ids[r]), f"{structure.residue_numbers[r]}{structure.insertion_codes[r]}",
-         str(name)) for r, name in zip(residues, structure.atom_names)]
+        (str(structure.chain_ids[r]), numbers[r], str(name))
+        for r, name in zip(structure.atom_residues, structure.atom_names)]
     assert np.abs(np.array([atom[3] for atom in atoms]) - built).max() < 0.0006
 
 
