@@ -274,11 +274,10 @@ InternalCoordinates MeasureInternalCoordinates(const StructureResidues& residues
         if (known) {
           const AtomPlacement& row = refs.atoms[static_cast<std::size_t>(t)];
           for (int k = 0; k < 3 && known; ++k) {
-            const int refTemplate = row.ref[static_cast<std::size_t>(k)];
-            const int ref =
-                refTemplate == kNone ? kNone : atomOf[static_cast<std::size_t>(refTemplate)];
-            const int refResidue =
-                topology.atoms[static_cast<std::size_t>(std::max(refTemplate, 0))].residue;
+            // Every template atom but N, CA and C has its references.
+            const auto refTemplate = static_cast<std::size_t>(row.ref[static_cast<std::size_t>(k)]);
+            const int ref = atomOf[refTemplate];
+            const int refResidue = topology.atoms[refTemplate].residue;
             known = ref != kNone && segment[static_cast<std::size_t>(refResidue)] ==
                                         segment[static_cast<std::size_t>(local)];
             atom.ref[static_cast<std::size_t>(k)] = ref;
