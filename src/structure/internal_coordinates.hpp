@@ -95,8 +95,10 @@ InternalCoordinates MeasureInternalCoordinates(const StructureResidues& residues
 // residues' own geometry (NaN: the preset's) and the segments' frames, then
 // the other atoms in `values.order`. Unused torsions may be NaN (a
 // segment's first phi, last psi and omega). Throws StructureError
-// (kArgument) for a torsion, bond or angle that is not finite where it is
-// used: "residue 12 (LEU): chi2 is not a number, and CD1 turns with it".
+// (kArgument) for a value that is not finite where it is used:
+//   "phi: residue B:12 (LEU): not a number"
+//   "residue 12 (LEU): chi2 is not a number, and an atom turns with it"
+//   "residue 12 (LEU): atom 97: its bond, angle and torsion must be numbers"
 void PlaceInternalCoordinates(const StructureResidues& residues, const InternalCoordinates& values,
                               std::span<Vec3> coordinates,
                               GeometryPreset preset = GeometryPreset::kStandard);
