@@ -31,8 +31,8 @@ enum class HydrogenShape : std::uint8_t {
   // In the plane of X's two neighbours ref[0] and ref[1], on the bisector of
   // their angle, away from both (sp2: amide H, aromatic CH, ring NH).
   kPlanar,
-  // Opposite X's three neighbours ref[0..2], along the sum of the unit
-  // vectors from them to X (a CH of a tetrahedral centre: HA, VAL HB).
+  // Opposite X's three neighbours ref[0..2], at the same angle to each of
+  // the three bonds (a CH of a tetrahedral centre: HA, VAL HB).
   kTetrahedralOne,
   // One of the two of a methylene X with neighbours ref[0] (towards the
   // backbone) and ref[1], at a tetrahedral H-X-H angle in the plane that
