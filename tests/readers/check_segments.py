@@ -14,6 +14,8 @@ without --hydrogens, and:
 - only chain A's last residue has OXT;
 - with --hydrogens the N that starts A's second segment has one H (1.01 A
   from it, CA-N-H 120 degrees), the chain's first N three;
+- with --caps ACE,NME every chain's caps are bonded to its ends (the
+  first phi and the last psi of A left empty);
 - psi of A's second residue changed by 30 degrees moves nothing of A's
   first two residues' N, CA, C, nor A's second segment, nor chain C.
 
@@ -123,6 +125,17 @@ def check_file(path, hydrogens):
     return failures
 
 
+def check_caps(path):
+    """Each chain's ACE C and NME N at a peptide bond's length from its ends."""
+    model, failures = read(path)
+    for chain in model:
+        ace, first, last, nme = chain[0], chain[1], chain[len(chain) - 2], chain[len(chain) - 1]
+        bonds = (ace["C"][0].pos.dist(first["N"][0].pos), last["C"][0].pos.dist(nme["N"][0].pos))
+        if (ace.name, nme.name) != ("ACE", "NME") or any(abs(b - 1.33) > 0.02 for b in bonds):
+            failures.append(f"{path}: chain {chain.name}: {ace.name} and {nme.name} at {bonds}")
+    return failures
+
+
 def check_edit(path, edited):
     """What an edit of A2's psi may move and may not."""
     before, after = atoms_of(read(path)[0]), atoms_of(read(edited)[0])
@@ -158,6 +171,13 @@ def main():
                     failures.append(f"{path}: status {done.returncode}: {done.stderr}")
                     continue
                 failures += check_file(path, bool(options))
+        capped = os.path.join(workdir, "caps.pdb")
+        done = subprocess.run([binary, "--caps", "ACE,NME", "--hydrogens", table, capped],
+                              capture_output=True, text=True)
+        if done.returncode != 0 or done.stderr:
+            failures.append(f"{capped}: status {done.returncode}: {done.stderr}")
+        else:
+            failures += check_caps(capped)
         path, out = os.path.join(workdir, "t0.pdb"), os.path.join(workdir, "e.pdb")
         subprocess.run([binary, edited, out], check=True, capture_output=True)
         failures += check_edit(path, out)
