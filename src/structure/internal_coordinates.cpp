@@ -103,28 +103,6 @@ TemplateRefs TemplateOf(std::span<const ResidueType* const> types) {
   return refs;
 }
 
-// An orthonormal frame of three points, at the second.
-struct Frame {
-  Vec3 origin, x, y, z;
-};
-
-Frame FrameOf(const Vec3& n, const Vec3& ca, const Vec3& c) {
-  const Vec3 x = Unit(Minus(ca, n));
-  const Vec3 z = Unit(Cross(x, Minus(c, ca)));
-  return {ca, x, Cross(z, x), z};
-}
-
-// Moves `atoms` rigidly so that the frame `from` lands on `to`.
-void MoveRigidly(const Frame& from, const Frame& to, std::span<Vec3> atoms) {
-  for (Vec3& atom : atoms) {
-    const Vec3 d = Minus(atom, from.origin);
-    const double a = Dot(d, from.x), b = Dot(d, from.y), c = Dot(d, from.z);
-    atom = {to.origin.x + a * to.x.x + b * to.y.x + c * to.z.x,
-            to.origin.y + a * to.x.y + b * to.y.y + c * to.z.y,
-            to.origin.z + a * to.x.z + b * to.y.z + c * to.z.z};
-  }
-}
-
 }  // namespace
 
 InternalCoordinates MeasureInternalCoordinates(const StructureResidues& residues,
@@ -345,24 +323,6 @@ void PlaceInternalCoordinates(const StructureResidues& residues, const InternalC
     torsions.frames = frames;
     std::vector<Vec3> built(topology.atoms.size());
     PlaceChains(topology, torsions, {preset, 1}, built);
-    // Each segment where its frame puts it (what the builder does already
-    // is left as it is, to rounding).
-    for (std::size_t local = 0; local < count;) {
-      std::size_t end = local + 1;
-      while (end < count && !StartsSegment(residues, chain, static_cast<int>(first + end))) ++end;
-      if (frames[local].placed) {
-        const int from = topology.residues[local].firstAtom;
-        const int to =
-            end < count ? topology.residues[end].firstAtom : static_cast<int>(built.size());
-        const Vec3* own = built.data() + from;
-        const SegmentFrame& frame = frames[local];
-        MoveRigidly(FrameOf(own[kAtomN], own[kAtomCA], own[kAtomC]),
-                    FrameOf(frame.n, frame.ca, frame.c),
-                    std::span(built).subspan(static_cast<std::size_t>(from),
-                                             static_cast<std::size_t>(to - from)));
-      }
-      local = end;
-    }
     for (std::size_t local = 0; local < count; ++local) {
       const int n = topology.residues[local].firstAtom;
       for (int k = 0; k < 3; ++k) {
