@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "extract/extract_structure.hpp"
+#include "structure/model_reader.hpp"
 #include "structure/residues.hpp"
 #include "structure/structure_error.hpp"
+#include "structure/table_writer.hpp"
 #include "support/structure_records.hpp"
 
 namespace pepchain {
@@ -37,6 +39,14 @@ void Edit(std::vector<Record>& records, int number, const std::function<void(Rec
   for (Record& r : records) {
     if (r.number == number && (atom.empty() || r.atom == atom)) edit(r);
   }
+}
+
+Vec3 PositionOf(const std::vector<Record>& records, int number, const std::string& atom) {
+  for (const Record& r : records) {
+    if (r.number == number && r.atom == atom) return r.at;
+  }
+  ADD_FAILURE() << number << " " << atom;
+  return {};
 }
 
 void Remove(std::vector<Record>& records, int number, const std::string& atom) {
@@ -187,6 +197,64 @@ TEST(ExtractStructureTest, SaysWhatItLeavesOutAndBreaksTheChainThere) {
        {"chain A, residue 15 (TYR): no OH; placed as its template has it"},
        6,
        {0}},
+      {"a missing O",
+       [](auto& r) { Remove(r, 11, "O"); },
+       {"chain A, residue 11 (GLY): no O; placed by the geometry preset (a planar carbonyl)"},
+       6,
+       {0}},
+      {"a coordinate that is not a number",
+       [](auto& r) {
+         Edit(
+             r, 11, [](Record& a) { a.at.x = NAN; }, "O");
+       },
+       {"chain A, residue 11 (GLY): O without a usable position (a coordinate not a number, or "
+        "beyond 1000000 A); taken as missing",
+        "chain A, residue 11 (GLY): no O; placed by the geometry preset (a planar carbonyl)"},
+       6,
+       {0}},
+      {"a CA beyond any structure",
+       [](auto& r) {
+         Edit(
+             r, 12, [](Record& a) { a.at.z = 2e6; }, "CA");
+         Edit(
+             r, 12, [](Record& a) { a.at.z = -2e6; }, "CB");
+       },
+       {"chain A, residue 12 (SER): CA and CB without usable positions (a coordinate not a "
+        "number, or beyond 1000000 A); taken as missing",
+        "chain A, residue 12 (SER): no CA; skipped, its chain broken there"},
+       5,
+       {0, 2}},
+      {"a CA on its N",
+       [](auto& r) {
+         const Vec3 n = PositionOf(r, 12, "N");
+         Edit(
+             r, 12, [n](Record& a) { a.at = n; }, "CA");
+       },
+       {"chain A, residue 12 (SER): its N, CA and C lie on one another or on one line; skipped, "
+        "its chain broken there"},
+       5,
+       {0, 2}},
+      {"an O on its C",
+       [](auto& r) {
+         const Vec3 c = PositionOf(r, 11, "C");
+         Edit(
+             r, 11, [c](Record& a) { a.at = c; }, "O");
+       },
+       {"chain A, residue 11 (GLY): its O lies on its C or in line with CA and C; taken as "
+        "missing",
+        "chain A, residue 11 (GLY): no O; placed by the geometry preset (a planar carbonyl)"},
+       6,
+       {0}},
+      {"a peptide bond in line with its CA-C: a segment of its own after it",
+       [](auto& r) {
+         const Vec3 ca = PositionOf(r, 12, "CA"), c = PositionOf(r, 12, "C");
+         const Vec3 n{c.x + (c.x - ca.x), c.y + (c.y - ca.y), c.z + (c.z - ca.z)};
+         Edit(
+             r, 13, [n](Record& a) { a.at = n; }, "N");
+       },
+       {},
+       6,
+       {0, 3}},
       {"numbers that go back",
        [](auto& r) {
          Edit(r, 14, [](Record& a) { a.number = 5; });
@@ -218,6 +286,9 @@ TEST(ExtractStructureTest, SaysWhatItLeavesOutAndBreaksTheChainThere) {
       EXPECT_EQ(std::isnan(extracted.set.phi[i]), extracted.set.frames[i].placed) << i;
     }
     EXPECT_EQ(starts, c.segmentStarts);
+    // Whatever was left out, the table written reads back.
+    EXPECT_EQ(structure::ReadModels(structure::TableText(extracted.set), "t").Residues(),
+              c.residues);
   }
 }
 
@@ -305,6 +376,12 @@ TEST(ExtractStructureTest, HydrogensGiveTheStates) {
   }
 }
 
+// The records with every x coordinate `x`.
+std::vector<Record> Far(std::vector<Record> records, double x) {
+  for (Record& r : records) r.at.x = x;
+  return records;
+}
+
 // A file that does not read, or has no amino-acid chain, is one error.
 TEST(ExtractStructureTest, RefusesFilesWithoutAnAminoAcidChain) {
   const std::string chain = PdbText(ChainRecords());
@@ -329,6 +406,9 @@ TEST(ExtractStructureTest, RefusesFilesWithoutAnAminoAcidChain) {
       {"",
        "f: no atoms read (not a PDB or PDBx/mmCIF file, or one whose atom records the reader "
        "does not take)"},
+      {CifText(Far(ChainRecords(), 1e9)),
+       "f: no residue to extract (chain A, residue 10 (ALA): N, CA, C, O and CB without usable "
+       "positions (a coordinate not a number, or beyond 1000000 A); taken as missing)"},
   };
   for (const auto& c : cases) {
     try {
@@ -345,6 +425,22 @@ TEST(ExtractStructureTest, RefusesFilesWithoutAnAminoAcidChain) {
     ADD_FAILURE();
   } catch (const structure::StructureError& error) {
     EXPECT_TRUE(error.Text().starts_with("c.cif: not a PDB or PDBx/mmCIF file: ")) << error.Text();
+  }
+}
+
+// SSBOND and LINK records, whose bonds the extraction does not take, cut
+// anywhere: the reader stays within the line (the sanitizer build sees it).
+TEST(ExtractStructureTest, ReadsConnectionRecordsCutShort) {
+  const std::string link =
+      "LINK         SG  CYS A  12                 ZN    ZN A 101     1555   1555  2.30";
+  const std::string ssbond =
+      "SSBOND   1 CYS A   12    CYS A   14                          1555   1555  2.03";
+  for (const std::string& record : {link, ssbond}) {
+    for (std::size_t length = 70; length <= record.size(); ++length) {
+      SCOPED_TRACE(record.substr(0, length));
+      const std::string text = record.substr(0, length) + "\n" + PdbText(ChainRecords());
+      EXPECT_EQ(ExtractStructure(text, "f").set.Residues(), 6);
+    }
   }
 }
 

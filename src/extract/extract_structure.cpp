@@ -35,6 +35,26 @@ double AngleDegrees(const Vec3& a, const Vec3& b, const Vec3& c) {
   return std::atan2(std::sqrt(structure::Dot(w, w)), structure::Dot(u, v)) * (180.0 / M_PI);
 }
 
+// Whether a-b is a bond the extraction can measure.
+bool Bonded(const Vec3& a, const Vec3& b) {
+  return Distance(a, b) >= kShortestBond;
+}
+
+// Whether a-b-c are two bonds at an angle (neither on one another nor on
+// one line), so that a torsion or a frame is defined by them.
+bool Angled(const Vec3& a, const Vec3& b, const Vec3& c) {
+  if (!Bonded(a, b) || !Bonded(b, c)) return false;
+  const double angle = AngleDegrees(a, b, c);
+  return angle >= kStraightestAngle && angle <= 180 - kStraightestAngle;
+}
+
+// Whether an atom's position is one: every coordinate a number within
+// kFarthestCoordinate of the origin.
+bool Usable(const FileAtom& atom) {
+  const auto near = [](double x) { return std::abs(x) <= kFarthestCoordinate; };
+  return near(atom.position.x) && near(atom.position.y) && near(atom.position.z);
+}
+
 // "A, B and C"
 std::string ListOf(const std::vector<std::string>& items) {
   std::string text;
@@ -167,10 +187,45 @@ struct TakenResidue {
   bool startsSegment;
 };
 
+// The file with every atom without a usable position taken out, and the
+// names of those atoms by their residue, when there are any.
+struct UsableAtoms {
+  std::optional<StructureFile> file;
+  std::vector<std::pair<const FileResidue*, std::vector<std::string>>> leftOut;
+};
+
+UsableAtoms WithUsableAtoms(const StructureFile& file) {
+  UsableAtoms usable;
+  const auto all = [](const FileResidue& residue) {
+    return std::all_of(residue.atoms.begin(), residue.atoms.end(), Usable);
+  };
+  if (std::all_of(file.chains.begin(), file.chains.end(), [&all](const FileChain& chain) {
+        return std::all_of(chain.residues.begin(), chain.residues.end(), all);
+      })) {
+    return usable;
+  }
+  usable.file = file;
+  for (FileChain& chain : usable.file->chains) {
+    for (FileResidue& residue : chain.residues) {
+      if (all(residue)) continue;
+      std::vector<std::string> names;
+      for (const FileAtom& atom : residue.atoms) {
+        if (!Usable(atom)) names.push_back(atom.name);
+      }
+      std::erase_if(residue.atoms, [](const FileAtom& atom) { return !Usable(atom); });
+      usable.leftOut.emplace_back(&residue, std::move(names));
+    }
+  }
+  return usable;
+}
+
 class Extraction {
  public:
   Extraction(const StructureFile& file, std::string fileName)
-      : file_(file), fileName_(std::move(fileName)) {
+      : read_(file),
+        usable_(WithUsableAtoms(file)),
+        file_(usable_.file ? *usable_.file : file),
+        fileName_(std::move(fileName)) {
     for (const FileChain& chain : file_.chains) {
       for (const FileResidue& residue : chain.residues) {
         if (residue.kind != ResidueKind::kPolymer) continue;
@@ -255,6 +310,7 @@ class Extraction {
         case ResidueKind::kPolymer:
           break;
       }
+      SayUnusable(where, residue, i);
       if (std::optional<std::string> refused = Refusal(residue, taken)) {
         leftOut.push_back(
             {shown + " (" + residue.name + ")", std::move(*refused), taken.size(), i});
@@ -268,8 +324,12 @@ class Extraction {
                         FindAtom(residue, "CA")->position,
                         FindAtom(residue, "C")->position,
                         broken || taken.empty()};
-      if (!next.startsSegment && Distance(taken.back().c, next.n) > kLongestPeptideBond) {
-        next.startsSegment = true;
+      // A peptide bond too long for one, or one that defines no torsion.
+      if (!next.startsSegment) {
+        const TakenResidue& before = taken.back();
+        next.startsSegment = Distance(before.c, next.n) > kLongestPeptideBond ||
+                             !Angled(before.ca, before.c, next.n) ||
+                             !Angled(before.c, next.n, next.ca);
       }
       if (hydrogens_) next.type = StateOf(next.type, residue);
       taken.push_back(next);
@@ -335,6 +395,24 @@ class Extraction {
     }
   }
 
+  // The atoms of a residue of the polymer taken out for their positions:
+  // "chain A, residue 12 (GLY): O without a usable position (a coordinate
+  // not a number, or beyond 1000000 A); taken as missing".
+  void SayUnusable(const std::string& where, const FileResidue& residue, std::size_t index) {
+    const auto found = std::find_if(usable_.leftOut.begin(), usable_.leftOut.end(),
+                                    [&residue](const auto& r) { return r.first == &residue; });
+    if (found == usable_.leftOut.end()) return;
+    const std::vector<std::string>& names = found->second;
+    std::string sentence =
+        where + ", residue " + NumberShown(residue.number, residue.insertionCode) + " (" +
+        residue.name + "): " + ListOf(names) +
+        (names.size() == 1 ? " without a usable position" : " without usable positions") +
+        " (a coordinate not a number, or beyond " +
+        std::to_string(static_cast<long>(kFarthestCoordinate)) + " A); taken as missing";
+    if (unusable_.empty()) unusable_ = sentence;
+    residueLines_.emplace_back(index, std::move(sentence));
+  }
+
   // Why a residue of the polymer is left out, or nothing when it is taken.
   std::optional<std::string> Refusal(const FileResidue& residue,
                                      const std::vector<TakenResidue>& taken) const {
@@ -344,6 +422,10 @@ class Extraction {
       if (FindAtom(residue, name) == nullptr) missing.emplace_back(name);
     }
     if (!missing.empty()) return "no " + ListOf(missing);
+    if (!Angled(FindAtom(residue, "N")->position, FindAtom(residue, "CA")->position,
+                FindAtom(residue, "C")->position)) {
+      return "its N, CA and C lie on one another or on one line";
+    }
     if (std::abs(residue.number) > structure::kLargestResidueNumber) {
       return "its number is beyond the " + std::to_string(-structure::kLargestResidueNumber) +
              " to " + std::to_string(structure::kLargestResidueNumber) + " a table holds";
@@ -375,8 +457,17 @@ class Extraction {
       const TakenResidue* previous = residue.startsSegment ? nullptr : &taken[i - 1];
       const TakenResidue* next =
           i + 1 < taken.size() && !taken[i + 1].startsSegment ? &taken[i + 1] : nullptr;
-      const FileAtom* o = FindAtom(file, "O");
-      const FileAtom* oxt = FindAtom(file, "OXT");
+      // An O or OXT on its C, or in line with CA and C, defines no torsion.
+      const auto carbonyl = [&](std::string_view name) -> const FileAtom* {
+        const FileAtom* atom = FindAtom(file, name);
+        if (atom == nullptr || Angled(residue.ca, residue.c, atom->position)) return atom;
+        residueLines_.emplace_back(residue.index, Named(where, file) + "its " + std::string(name) +
+                                                      " lies on its C or in line with CA and "
+                                                      "C; taken as missing");
+        return nullptr;
+      };
+      const FileAtom* o = carbonyl("O");
+      const FileAtom* oxt = carbonyl("OXT");
       const bool lastOfChain = i + 1 == taken.size();
 
       structure::ResidueGeometry geometry;
@@ -417,7 +508,6 @@ class Extraction {
       std::array<double, 4> chi = {NAN, NAN, NAN, NAN};
       std::vector<std::string> missing;
       std::vector<std::string> defaultChi;
-      if (o == nullptr) missing.emplace_back("O");
       for (const structure::SideChainAtom& atom : type.sideChain) {
         if (atom.element != structure::Element::kH && FindAtom(file, atom.name) == nullptr) {
           missing.emplace_back(atom.name);
@@ -438,9 +528,11 @@ class Extraction {
           defaultChi.push_back("chi" + std::to_string(k + 1));
         }
       }
-      const std::string named = where + ", residue " +
-                                NumberShown(file.number, file.insertionCode) + " (" + file.name +
-                                "): ";
+      const std::string named = Named(where, file);
+      if (o == nullptr) {
+        residueLines_.emplace_back(
+            residue.index, named + "no O; placed by the geometry preset (a planar carbonyl)");
+      }
       if (!missing.empty()) {
         std::string sentence = named + "no " + ListOf(missing) + "; ";
         if (defaultChi.empty()) {
@@ -485,11 +577,17 @@ class Extraction {
     }
   }
 
+  // "chain A, residue 12 (GLY): "
+  static std::string Named(const std::string& where, const FileResidue& residue) {
+    return where + ", residue " + NumberShown(residue.number, residue.insertionCode) + " (" +
+           residue.name + "): ";
+  }
+
   // A file with no residue to take: what it has instead.
   [[noreturn]] void FailEmpty() const {
     const std::size_t atoms = [this] {
       std::size_t count = 0;
-      for (const FileChain& chain : file_.chains) {
+      for (const FileChain& chain : read_.chains) {
         for (const FileResidue& residue : chain.residues) count += residue.atoms.size();
       }
       return count;
@@ -498,6 +596,9 @@ class Extraction {
       structure::FailFile(fileName_ +
                           ": no atoms read (not a PDB or PDBx/mmCIF file, or one whose atom "
                           "records the reader does not take)");
+    }
+    if (polymerSeen_ > 0 && !unusable_.empty()) {
+      structure::FailFile(fileName_ + ": no residue to extract (" + unusable_ + ")");
     }
     if (polymerSeen_ > 0) {
       // Every residue of the amino-acid chains left out: the first reason.
@@ -519,8 +620,11 @@ class Extraction {
                         ")");
   }
 
-  const StructureFile& file_;
+  const StructureFile& read_;  // as read, every atom
+  UsableAtoms usable_;
+  const StructureFile& file_;  // the atoms with usable positions
   std::string fileName_;
+  std::string unusable_;  // the first sentence of atoms without usable positions
   bool hydrogens_ = false;
   std::size_t polymerSeen_ = 0, heteroSeen_ = 0, nucleotidesSeen_ = 0, watersSeen_ = 0;
   ExtractedStructure out_;

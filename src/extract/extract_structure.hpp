@@ -19,9 +19,17 @@
 // - a segment (a run of bonded residues, one placement) ends where the
 //   distance C(i)-N(i+1) exceeds kLongestPeptideBond, whatever the numbers
 //   say;
+// - an atom without a usable position (a coordinate that is not a number,
+//   or one beyond kFarthestCoordinate) is taken as missing, and said, one
+//   sentence a residue;
+// - a residue whose N, CA and C lie on one another or on one line (a bond
+//   shorter than kShortestBond, an angle within kStraightestAngle of 0 or
+//   180 degrees) is skipped, and the chain is broken there; a peptide bond
+//   of the same kind starts a new segment, and an O or OXT of that kind is
+//   taken as missing;
 // - missing side-chain atoms leave their chi at the residue's default, a
-//   missing O lies in the peptide plane; an OXT is taken on a chain's last
-//   residue only;
+//   missing O is placed by the geometry preset (a planar carbonyl), both
+//   said; an OXT is taken on a chain's last residue only;
 // - waters are counted per chain, hetero groups (ligands, ions, sugars) and
 //   nucleotides listed per chain, all skipped;
 // - a chain whose ID a table cannot hold (more than four characters, or
@@ -49,6 +57,18 @@ namespace pepchain::extract {
 // Angstrom (a bond is 1.33; the next residue's N is 2.4 or more away across
 // a gap).
 inline constexpr double kLongestPeptideBond = 2.0;
+
+// The farthest an atom's coordinate may lie from the origin, in Angstrom
+// (a PDB file's columns hold at most 9999.999; beyond this, a number is no
+// position of a structure but a fault of the file).
+inline constexpr double kFarthestCoordinate = 1e6;
+
+// The shortest bond, in Angstrom, and the least a bond angle may differ
+// from 0 or 180 degrees, in degrees, that the extraction measures: closer,
+// two atoms lie on one another or three on one line, and no torsion or frame
+// is defined by them.
+inline constexpr double kShortestBond = 0.1;
+inline constexpr double kStraightestAngle = 1.0;
 
 // Every atom of one extracted residue as the file names it, heavy atoms and
 // hydrogens, in the file's order.

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "structure/peptide.hpp"
+#include "structure/vec3.hpp"
 
 namespace pepchain::extract {
 

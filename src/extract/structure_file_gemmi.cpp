@@ -1,5 +1,6 @@
 // The structure files read with gemmi (structure_file.hpp): the one
 // translation unit that includes it, as its headers take long to compile.
+#include <algorithm>
 #include <exception>
 #include <gemmi/cif.hpp>
 #include <gemmi/mmcif.hpp>
@@ -7,6 +8,7 @@
 #include <gemmi/modify.hpp>
 #include <gemmi/pdb.hpp>
 #include <gemmi/resinfo.hpp>
+#include <optional>
 #include <string>
 
 #include "extract/structure_file.hpp"
@@ -43,7 +45,36 @@ bool EndsInsideAtomRecord(std::string_view text) {
   if (text.empty() || text.back() == '\n' || text.back() == '\r') return false;
   const std::size_t end = text.find_last_of("\r\n");
   const std::string_view last = end == std::string_view::npos ? text : text.substr(end + 1);
-  return last.starts_with("ATOM") || last.starts_with("HETATM") || last.starts_with("ANISOU");
+  const auto starts = [last](std::string_view record) {
+    return last.substr(0, record.size()) == record;
+  };
+  return starts("ATOM") || starts("HETATM") || starts("ANISOU");
+}
+
+// Whether a PDB line is an SSBOND or LINK record, as gemmi tells them (the
+// first four letters, in any case).
+bool ConnectionRecord(std::string_view line) {
+  if (line.size() < 4) return false;
+  std::string four(line.substr(0, 4));
+  for (char& c : four) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return four == "SSBO" || four == "LINK";
+}
+
+// The PDB text with its SSBOND and LINK records renamed out of gemmi's
+// sight, or nothing when it has none. gemmi reads the distance of such a
+// record past the end of a line 74 to 77 characters long, and the
+// extraction takes no bonds from them.
+std::optional<std::string> WithoutConnections(std::string_view text) {
+  std::optional<std::string> renamed;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    if (ConnectionRecord(text.substr(start, end - start))) {
+      if (!renamed) renamed.emplace(text);
+      (*renamed)[start] = '#';
+    }
+    start = end + 1;
+  }
+  return renamed;
 }
 
 std::size_t AtomsOf(const gemmi::Chain& chain) {
@@ -63,6 +94,9 @@ gemmi::Structure ReadWithGemmi(std::string_view bytes, const std::string& name) 
   }
   if (EndsInsideAtomRecord(bytes)) {
     structure::FailFile(name + ": the file ends inside an atom record (cut short?)");
+  }
+  if (const std::optional<std::string> renamed = WithoutConnections(bytes)) {
+    return gemmi::read_pdb_from_memory(renamed->data(), renamed->size(), name);
   }
   return gemmi::read_pdb_from_memory(bytes.data(), bytes.size(), name);
 }

@@ -18,11 +18,9 @@
 #include <string_view>
 #include <vector>
 
-namespace pepchain::structure {
+#include "structure/vec3.hpp"
 
-struct Vec3 {
-  double x = 0, y = 0, z = 0;
-};
+namespace pepchain::structure {
 
 enum class Element : std::uint8_t { kC, kN, kO, kS, kH };
 
