@@ -323,6 +323,99 @@ TEST(ExtractStructureTest, TakesTheFirstAlternativeLocationAndTheInsertionCodes)
   }
 }
 
+// Chains as their IDs say, wherever the file gives their residues, and
+// atoms as their names say: what a file's order or a name given twice does.
+TEST(ExtractStructureTest, TakesChainsByTheirIdsAndAtomsByTheirNames) {
+  struct Case {
+    const char* what;
+    std::function<std::string(std::vector<Record>&)> text;
+    std::vector<std::string> skipped;
+    std::vector<std::string> chains;  // each chain's ID and residue numbers
+    std::vector<int> segmentStarts;
+  };
+  const auto chainsOf = [](const structure::ModelSet& set) {
+    std::vector<std::string> chains;
+    for (const structure::ChainRange& chain : set.chains) {
+      std::string shown = chain.id;
+      shown += ':';
+      for (int i = chain.firstResidue; i < chain.firstResidue + chain.residueCount; ++i) {
+        shown += ' ';
+        shown += std::to_string(set.numbers[i].number);
+      }
+      chains.push_back(shown);
+    }
+    return chains;
+  };
+  const std::vector<Case> cases = {
+      {"a chain going on after its TER (ATOM records)",
+       [](auto& r) {
+         int last12 = 0;
+         for (std::size_t i = 0; i < r.size(); ++i)
+           if (r[i].number == 12) last12 = static_cast<int>(i);
+         return PdbText(r, last12);
+       },
+       {},
+       {"A: 10 11 12 13 14 15"},
+       {0}},
+      {"a chain's ID met again after another chain",
+       [](auto& r) {
+         Edit(r, 12, [](Record& a) { a.chain = "B"; });
+         Edit(r, 13, [](Record& a) { a.chain = "B"; });
+         return PdbText(r);
+       },
+       {},
+       {"A: 10 11 14 15", "B: 12 13"},
+       {0, 2, 4}},
+      {"an atom name given twice in a residue, without alternative locations",
+       [](auto& r) {
+         Record again = r[1];  // ALA 10's CA
+         again.at.x += 2;
+         r.insert(r.begin() + 4, again);
+         return PdbText(r);
+       },
+       {"chain A: 1 atom of a name its residue has already skipped (the first is read)"},
+       {"A: 10 11 12 13 14 15"},
+       {0}},
+      {"a residue of two names (microheterogeneity)",
+       [](auto& r) {
+         std::vector<Record> other;
+         for (Record& a : r) {
+           if (a.number != 12) continue;
+           a.altloc = 'A';
+           if (a.atom == "N" || a.atom == "CA" || a.atom == "C" || a.atom == "O" ||
+               a.atom == "CB") {
+             other.push_back(a);
+             other.back().residue = "ALA";
+             other.back().altloc = 'B';
+           }
+         }
+         r.insert(r.end(), other.begin(), other.end());
+         return CifText(r);
+       },
+       {"chain A: 5 atoms of other alternative locations skipped (the first is read)"},
+       {"A: 10 11 12 13 14 15"},
+       {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Record> records = ChainRecords();
+    const ExtractedStructure extracted = ExtractStructure(c.text(records), "f");
+    EXPECT_EQ(extracted.skipped, c.skipped);
+    EXPECT_EQ(chainsOf(extracted.set), c.chains);
+    std::vector<int> starts;
+    for (int i = 0; i < extracted.set.Residues(); ++i)
+      if (extracted.set.frames[i].placed) starts.push_back(i);
+    EXPECT_EQ(starts, c.segmentStarts);
+    for (int i = 0; i < extracted.set.Residues(); ++i) {
+      if (extracted.set.numbers[i].number == 12) {
+        EXPECT_EQ(extracted.set.sequence[i]->name, "SER");
+      }
+    }
+    // The first of two atoms of a name: ALA 10's CA where it was.
+    EXPECT_NEAR(extracted.set.frames[0].ca.x, records[1].at.x, 0.0005);
+  }
+}
+
 TEST(ExtractStructureTest, TakesTheFirstModel) {
   const std::string records = PdbText(ChainRecords());
   const std::string atoms =
@@ -441,6 +534,36 @@ TEST(ExtractStructureTest, ReadsConnectionRecordsCutShort) {
       const std::string text = record.substr(0, length) + "\n" + PdbText(ChainRecords());
       EXPECT_EQ(ExtractStructure(text, "f").set.Residues(), 6);
     }
+  }
+}
+
+// More residues than a table holds: the file is refused, not cut.
+TEST(ExtractStructureTest, RefusesMoreResiduesThanATableHolds) {
+  const auto chainOf = [](int residues) {
+    extract::StructureFile file;
+    file.models = 1;
+    extract::FileChain& chain = file.chains.emplace_back();
+    chain.name = "A";
+    for (int i = 0; i < residues; ++i) {
+      const double x = 3.8 * (i % 1000);
+      const double y = 10.0 * (i / 1000);
+      chain.residues.push_back({"GLY",
+                                i + 1,
+                                ' ',
+                                extract::ResidueKind::kPolymer,
+                                {{"N", "N", {x, y, 0}},
+                                 {"CA", "C", {x + 1.0, y + 1.1, 0}},
+                                 {"C", "C", {x + 2.4, y + 0.6, 0}}}});
+    }
+    return file;
+  };
+  EXPECT_EQ(ExtractStructure(chainOf(structure::kLargestModelResidues), "f").set.Residues(),
+            structure::kLargestModelResidues);
+  try {
+    ExtractStructure(chainOf(structure::kLargestModelResidues + 1), "f");
+    ADD_FAILURE();
+  } catch (const structure::StructureError& error) {
+    EXPECT_EQ(error.Text(), "f: 100001 residues to extract, more than the 100000 a table holds");
   }
 }
 

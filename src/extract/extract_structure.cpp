@@ -149,6 +149,7 @@ struct ChainOfFile {
   std::vector<const FileResidue*> residues;
   std::vector<bool> startsRun;  // one per residue: the first of a run of the file
   int alternativeAtoms = 0;
+  int duplicateAtoms = 0;
 };
 
 std::vector<ChainOfFile> ChainsOfFile(const StructureFile& file) {
@@ -161,6 +162,7 @@ std::vector<ChainOfFile> ChainsOfFile(const StructureFile& file) {
       found = chains.end() - 1;
     }
     found->alternativeAtoms += run.alternativeAtoms;
+    found->duplicateAtoms += run.duplicateAtoms;
     for (std::size_t i = 0; i < run.residues.size(); ++i) {
       found->residues.push_back(&run.residues[i]);
       found->startsRun.push_back(i == 0);
@@ -247,6 +249,11 @@ class Extraction {
     }
     for (const ChainOfFile& chain : chains) TakeChain(chain);
     if (out_.set.sequence.empty()) FailEmpty();
+    if (out_.set.sequence.size() > static_cast<std::size_t>(structure::kLargestModelResidues)) {
+      structure::FailFile(fileName_ + ": " + std::to_string(out_.set.sequence.size()) +
+                          " residues to extract, more than the " +
+                          std::to_string(structure::kLargestModelResidues) + " a table holds");
+    }
     if (std::none_of(out_.set.sequence.begin(), out_.set.sequence.end(),
                      [](const ResidueType* type) { return type->name == "PRO"; })) {
       out_.set.puckers.clear();
@@ -357,6 +364,11 @@ class Extraction {
       out_.skipped.push_back(where + ": " + std::to_string(chain.alternativeAtoms) +
                              (chain.alternativeAtoms == 1 ? " atom" : " atoms") +
                              " of other alternative locations skipped (the first is read)");
+    }
+    if (chain.duplicateAtoms > 0) {
+      out_.skipped.push_back(where + ": " + std::to_string(chain.duplicateAtoms) +
+                             (chain.duplicateAtoms == 1 ? " atom" : " atoms") +
+                             " of a name its residue has already skipped (the first is read)");
     }
     if (waters > 0) {
       out_.skipped.push_back(where + ": " + std::to_string(waters) +

@@ -31,7 +31,12 @@
 //   missing O is placed by the geometry preset (a planar carbonyl), both
 //   said; an OXT is taken on a chain's last residue only;
 // - waters are counted per chain, hetero groups (ligands, ions, sugars) and
-//   nucleotides listed per chain, all skipped;
+//   nucleotides listed per chain, all skipped; an amino acid of an ATOM
+//   record is the polymer's, also after its chain's TER;
+// - a chain's ID met again after another chain: its residues join the
+//   chain of that ID, a segment of their own; an atom whose name its
+//   residue already has is left out and counted (the first is read);
+//   occupancies are not read (an atom of occupancy 0 is taken);
 // - a chain whose ID a table cannot hold (more than four characters, or
 //   others than letters and digits) is skipped; a blank one is named after
 //   the first letter no other chain of the file has;
@@ -89,7 +94,8 @@ struct ExtractedStructure {
 
 // Extracts the first model of a PDB or PDBx/mmCIF text (`bytes`, already
 // inflated). Throws StructureError (kInput) naming `fileName` for a text that
-// does not read (structure_file.hpp) and for one without an amino-acid chain:
+// does not read (structure_file.hpp), for one without an amino-acid chain and
+// for one with more residues than a table holds (kLargestModelResidues):
 //   "w.pdb: no amino-acid chain (the file has only 12 waters)"
 ExtractedStructure ExtractStructure(std::string_view bytes, std::string_view fileName);
 

@@ -49,6 +49,9 @@ struct FileChain {
   // The atoms of other alternative locations left out (and those of a
   // second residue of the same number).
   int alternativeAtoms = 0;
+  // The atoms of a name already given in their residue (without an
+  // alternative location) left out.
+  int duplicateAtoms = 0;
 };
 
 struct StructureFile {

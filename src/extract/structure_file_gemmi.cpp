@@ -5,10 +5,10 @@
 #include <gemmi/cif.hpp>
 #include <gemmi/mmcif.hpp>
 #include <gemmi/mmread.hpp>
-#include <gemmi/modify.hpp>
 #include <gemmi/pdb.hpp>
 #include <gemmi/resinfo.hpp>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "extract/structure_file.hpp"
@@ -22,12 +22,15 @@ namespace {
 // of residues, else its atoms (a CA: an amino acid; a P: a nucleotide).
 ResidueKind KindOf(const gemmi::Residue& residue) {
   if (residue.is_water()) return ResidueKind::kWater;
-  if (residue.entity_type == gemmi::EntityType::NonPolymer ||
-      residue.entity_type == gemmi::EntityType::Branched) {
+  const gemmi::ResidueInfo info = gemmi::find_tabulated_residue(residue.name);
+  // An amino acid of an ATOM record is the polymer's, also where a chain
+  // goes on after its TER (a PDB file's groups after TER are non-polymers).
+  const bool atomRecord = residue.het_flag == 'A' && info.found() && info.is_amino_acid();
+  if (!atomRecord && (residue.entity_type == gemmi::EntityType::NonPolymer ||
+                      residue.entity_type == gemmi::EntityType::Branched)) {
     return ResidueKind::kHetero;
   }
   const bool polymer = residue.entity_type == gemmi::EntityType::Polymer;
-  const gemmi::ResidueInfo info = gemmi::find_tabulated_residue(residue.name);
   if (info.found()) {
     if (info.is_nucleic_acid()) return ResidueKind::kNucleotide;
     if (info.is_amino_acid() || polymer) return ResidueKind::kPolymer;
@@ -60,27 +63,63 @@ bool ConnectionRecord(std::string_view line) {
   return four == "SSBO" || four == "LINK";
 }
 
-// The PDB text with its SSBOND and LINK records renamed out of gemmi's
-// sight, or nothing when it has none. gemmi reads the distance of such a
-// record past the end of a line 74 to 77 characters long, and the
-// extraction takes no bonds from them.
-std::optional<std::string> WithoutConnections(std::string_view text) {
-  std::optional<std::string> renamed;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    if (ConnectionRecord(text.substr(start, end - start))) {
-      if (!renamed) renamed.emplace(text);
-      (*renamed)[start] = '#';
+// The longest line gemmi reads of a PDB file; it drops the rest of a longer
+// one, up to its end or to a byte that is no ASCII character.
+constexpr std::size_t kLongestPdbLine = 120;
+
+// The PDB text as gemmi is to read it, or nothing when it reads the text
+// as it is: lines cut to kLongestPdbLine (so that its lines are the
+// text's), and SSBOND and LINK records renamed out of its sight. gemmi reads
+// the distance of such a record past the end of a line 74 to 77 characters
+// long, and the extraction takes no bonds from them.
+std::optional<std::string> PdbTextForGemmi(std::string_view text) {
+  const auto lines = [text](auto&& take) {
+    for (std::size_t start = 0; start < text.size();) {
+      const std::size_t end = std::min(text.find('\n', start), text.size());
+      take(text.substr(start, end - start), end < text.size());
+      start = end + 1;
     }
-    start = end + 1;
-  }
-  return renamed;
+  };
+  bool changed = false;
+  lines([&changed](std::string_view line, bool) {
+    changed = changed || line.size() > kLongestPdbLine || ConnectionRecord(line);
+  });
+  if (!changed) return std::nullopt;
+  std::string made;
+  made.reserve(text.size());
+  lines([&made](std::string_view line, bool ended) {
+    const std::size_t start = made.size();
+    made += line.substr(0, kLongestPdbLine);
+    if (ConnectionRecord(line)) made[start] = '#';
+    if (ended) made += '\n';
+  });
+  return made;
 }
 
-std::size_t AtomsOf(const gemmi::Chain& chain) {
-  std::size_t atoms = 0;
-  for (const gemmi::Residue& residue : chain.residues) atoms += residue.atoms.size();
-  return atoms;
+// The first residue of each number of a chain (the other residues of a
+// number are other alternative locations: microheterogeneity) and the first
+// atom of each name of a residue, in one pass each (gemmi's own removal
+// takes the square of a residue's atoms). Counts the atoms left out.
+void KeepFirstOfEach(gemmi::Chain& chain, FileChain& taken) {
+  std::set<gemmi::SeqId> numbers;
+  const auto later = std::remove_if(chain.residues.begin(), chain.residues.end(),
+                                    [&numbers, &taken](const gemmi::Residue& residue) {
+                                      if (numbers.insert(residue.seqid).second) return false;
+                                      taken.alternativeAtoms +=
+                                          static_cast<int>(residue.atoms.size());
+                                      return true;
+                                    });
+  chain.residues.erase(later, chain.residues.end());
+  for (gemmi::Residue& residue : chain.residues) {
+    std::set<std::string> names;
+    const auto again = std::remove_if(
+        residue.atoms.begin(), residue.atoms.end(), [&names, &taken](const gemmi::Atom& atom) {
+          if (names.insert(atom.name).second) return false;
+          ++(atom.altloc == '\0' ? taken.duplicateAtoms : taken.alternativeAtoms);
+          return true;
+        });
+    residue.atoms.erase(again, residue.atoms.end());
+  }
 }
 
 gemmi::Structure ReadWithGemmi(std::string_view bytes, const std::string& name) {
@@ -95,7 +134,14 @@ gemmi::Structure ReadWithGemmi(std::string_view bytes, const std::string& name) 
   if (EndsInsideAtomRecord(bytes)) {
     structure::FailFile(name + ": the file ends inside an atom record (cut short?)");
   }
-  if (const std::optional<std::string> renamed = WithoutConnections(bytes)) {
+  // gemmi ends a PDB line at a null byte and drops the line after it.
+  if (const std::size_t null = bytes.find('\0'); null != std::string_view::npos) {
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(
+                                     bytes.begin(), bytes.begin() + static_cast<long>(null), '\n'));
+    structure::FailFile(name + ": not a PDB or PDBx/mmCIF file: a null byte in line " +
+                        std::to_string(line));
+  }
+  if (const std::optional<std::string> renamed = PdbTextForGemmi(bytes)) {
     return gemmi::read_pdb_from_memory(renamed->data(), renamed->size(), name);
   }
   return gemmi::read_pdb_from_memory(bytes.data(), bytes.size(), name);
@@ -126,14 +172,10 @@ StructureFile ReadStructureFile(std::string_view bytes, std::string_view fileNam
   // The residues and entities of PDB files that say neither: the polymer of
   // each chain, then its groups and waters.
   gemmi::setup_entities(read);
-  std::vector<std::size_t> atoms;
-  for (const gemmi::Chain& chain : model.chains) atoms.push_back(AtomsOf(chain));
-  gemmi::remove_alternative_conformations(model);
-  for (std::size_t c = 0; c < model.chains.size(); ++c) {
-    const gemmi::Chain& chain = model.chains[c];
+  for (gemmi::Chain& chain : model.chains) {
     FileChain& taken = file.chains.emplace_back();
     taken.name = chain.name;
-    taken.alternativeAtoms = static_cast<int>(atoms[c] - AtomsOf(chain));
+    KeepFirstOfEach(chain, taken);
     taken.residues.reserve(chain.residues.size());
     for (const gemmi::Residue& residue : chain.residues) {
       FileResidue& to = taken.residues.emplace_back();
