@@ -95,6 +95,14 @@ TEST(BatchExtractTest, WritesTheTableAndSaysWhatItLeavesOutAfterTheStructuresNam
 
 // A structure that does not read or has no amino-acid chain: one line,
 // status 1, and no table.
+// The PDB text with the x field of every atom record `x` (8 characters).
+std::string WithEveryX(std::string text, const std::string& x) {
+  for (std::size_t line = 0; line < text.size(); line = text.find('\n', line) + 1) {
+    if (text.compare(line, 4, "ATOM") == 0) text.replace(line + 30, 8, x);
+  }
+  return text;
+}
+
 TEST(BatchExtractTest, ABadStructureGetsOneMessageAndWritesNothing) {
   const std::string chain = PdbText(ChainRecords());
   const std::vector<Record> waters = {{"O", "HOH", 1, {0, 0, 0}, "O", "W", ' ', ' ', true}};
@@ -111,6 +119,11 @@ TEST(BatchExtractTest, ABadStructureGetsOneMessageAndWritesNothing) {
       {"water.pdb", PdbText(waters), "water.pdb: no amino-acid chain (the file has only 1 water)"},
       {"dna.cif", CifText(dna), "dna.cif: no amino-acid chain (the file has only 3 nucleotides)"},
       {"none.pdb", "", "none.pdb: no atoms read"},
+      {"far.pdb", WithEveryX(chain, "   1e300"),
+       "far.pdb: no residue to extract (chain A, residue 10 (ALA): N, CA, C, O and CB without "
+       "usable positions (a coordinate not a number, or beyond 1000000 A); taken as missing)"},
+      {"null.pdb", "HEADER\n" + chain.substr(0, 100) + std::string(1, '\0') + chain.substr(100),
+       "null.pdb: not a PDB or PDBx/mmCIF file: a null byte in line 4"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,6 +137,34 @@ TEST(BatchExtractTest, ABadStructureGetsOneMessageAndWritesNothing) {
       EXPECT_EQ(FilesUnder(folder.path), std::vector<std::string>{c.name});
     }
   }
+}
+
+// An atom whose coordinate is not a number: said, left out, and placed by
+// the rebuild as a missing one is.
+TEST(BatchExtractTest, AnAtomWithoutAPositionIsSaidAndTheTableRebuilds) {
+  std::vector<Record> records = ChainRecords();
+  for (Record& r : records) {
+    if (r.number == 12 && r.atom == "O") r.at.y = NAN;
+  }
+  const Folder folder({{"nan.pdb", PdbText(records)}});
+  const BatchRun run = folder.Run({"--extract", "nan.pdb", "nan.tsv"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err,
+            "pepchain-batch: nan.pdb: chain A, residue 12 (SER): O without a usable position (a "
+            "coordinate not a number, or beyond 1000000 A); taken as missing\n"
+            "pepchain-batch: nan.pdb: chain A, residue 12 (SER): no O; placed by the geometry "
+            "preset (a planar carbonyl)\n");
+  const BatchRun rebuilt = folder.Run({"nan.tsv", "rebuilt.pdb"});
+  EXPECT_EQ(rebuilt.exitStatus, 0) << rebuilt.err;
+  const extract::StructureFile file =
+      extract::ReadStructureFile(ReadFileBytes(folder.path + "/rebuilt.pdb"), "rebuilt.pdb");
+  ASSERT_EQ(file.chains.size(), 1u);
+  ASSERT_EQ(file.chains[0].residues.size(), 6u);
+  const std::vector<extract::FileAtom>& atoms = file.chains[0].residues[2].atoms;
+  const auto o =
+      std::find_if(atoms.begin(), atoms.end(), [](const auto& a) { return a.name == "O"; });
+  ASSERT_NE(o, atoms.end());
+  EXPECT_TRUE(std::isfinite(o->position.y));
 }
 
 TEST(BatchExtractTest, WritesEachTableIntoTheDirectoryAfterTheStructuresName) {
