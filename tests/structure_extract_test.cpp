@@ -224,21 +224,56 @@ TEST(ExtractStructureTest, SaysWhatItLeavesOutAndBreaksTheChainThere) {
         "chain A, residue 12 (SER): no CA; skipped, its chain broken there"},
        5,
        {0, 2}},
-      {"a CA on its N",
+      {"a CA on its N, a CG on its CB",
        [](auto& r) {
-         const Vec3 n = PositionOf(r, 12, "N");
+         const Vec3 n = PositionOf(r, 12, "N"), cb = PositionOf(r, 13, "CB");
          Edit(
              r, 12, [n](Record& a) { a.at = n; }, "CA");
+         Edit(
+             r, 13,
+             [cb](Record& a) {
+               a.at = {cb.x + 0.05, cb.y, cb.z};
+             },
+             "CG");
+       },
+       {"chain A, residue 12 (SER): CA lies on an atom before it in the residue (within 0.1 A); "
+        "taken as missing",
+        "chain A, residue 12 (SER): no CA; skipped, its chain broken there",
+        "chain A, residue 13 (LYS): CG lies on an atom before it in the residue (within 0.1 A); "
+        "taken as missing",
+        "chain A, residue 13 (LYS): no CG; its chi1, chi2, chi3 and chi4 are the defaults"},
+       5,
+       {0, 2}},
+      {"a residue of many atoms, two on one another",
+       [](auto& r) {
+         for (int k = 0; k < 70; ++k) {
+           std::string name = "X";
+           name += std::to_string(k);
+           r.push_back({name, "TYR", 15, {40.0 + k % 5, 40.0 + k / 5, 0}, "C"});
+         }
+         r.push_back({"XX", "TYR", 15, {42.05, 40, 0}, "C"});  // on X2
+       },
+       {"chain A, residue 15 (TYR): XX lies on an atom before it in the residue (within 0.1 A); "
+        "taken as missing"},
+       6,
+       {0}},
+      {"a CA between its N and C",
+       [](auto& r) {
+         const Vec3 n = PositionOf(r, 12, "N"), c = PositionOf(r, 12, "C");
+         const Vec3 between{(n.x + c.x) / 2, (n.y + c.y) / 2, (n.z + c.z) / 2};
+         Edit(
+             r, 12, [between](Record& a) { a.at = between; }, "CA");
        },
        {"chain A, residue 12 (SER): its N, CA and C lie on one another or on one line; skipped, "
         "its chain broken there"},
        5,
        {0, 2}},
-      {"an O on its C",
+      {"an O in line with its CA and C",
        [](auto& r) {
-         const Vec3 c = PositionOf(r, 11, "C");
+         const Vec3 ca = PositionOf(r, 11, "CA"), c = PositionOf(r, 11, "C");
+         const Vec3 o{c.x + (c.x - ca.x), c.y + (c.y - ca.y), c.z + (c.z - ca.z)};
          Edit(
-             r, 11, [c](Record& a) { a.at = c; }, "O");
+             r, 11, [o](Record& a) { a.at = o; }, "O");
        },
        {"chain A, residue 11 (GLY): its O lies on its C or in line with CA and C; taken as "
         "missing",
@@ -459,8 +494,8 @@ TEST(ExtractStructureTest, HydrogensGiveTheStates) {
     Edit(records, 11, [&c](Record& a) { a.residue = c.residue; });
     // Its backbone with the residue's own side chain is not needed: the
     // state is told by names alone.
-    for (const std::string& name : c.hydrogens)
-      records.push_back({name, c.residue, 11, {0, 0, 0}, "H"});
+    for (std::size_t k = 0; k < c.hydrogens.size(); ++k)
+      records.push_back({c.hydrogens[k], c.residue, 11, {50, 50, 2.0 * k}, "H"});
     std::stable_sort(records.begin(), records.end(),
                      [](const Record& a, const Record& b) { return a.number < b.number; });
     const ExtractedStructure extracted = ExtractStructure(PdbText(records), "states");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -189,33 +190,93 @@ struct TakenResidue {
   bool startsSegment;
 };
 
-// The file with every atom without a usable position taken out, and the
-// names of those atoms by their residue, when there are any.
+// The atoms of a residue that lie within kShortestBond of an atom before
+// them in it (two atoms on one another: no bond, angle or torsion is
+// defined by them). Pairwise for a residue of an amino acid's size; beyond,
+// by cells of kShortestBond, where a cell holds a bounded number of atoms
+// that lie apart.
+std::vector<bool> OnAnother(const std::vector<FileAtom>& atoms) {
+  std::vector<bool> on(atoms.size(), false);
+  const auto near = [&atoms](std::size_t a, std::size_t b) {
+    return Distance(atoms[a].position, atoms[b].position) < kShortestBond;
+  };
+  constexpr std::size_t kComparedPairwise = 64;
+  if (atoms.size() <= kComparedPairwise) {
+    for (std::size_t i = 1; i < atoms.size(); ++i) {
+      for (std::size_t j = 0; j < i && !on[i]; ++j) on[i] = !on[j] && near(i, j);
+    }
+    return on;
+  }
+  using Cell = std::array<long, 3>;
+  const auto cellOf = [](const Vec3& p) {
+    return Cell{static_cast<long>(std::floor(p.x / kShortestBond)),
+                static_cast<long>(std::floor(p.y / kShortestBond)),
+                static_cast<long>(std::floor(p.z / kShortestBond))};
+  };
+  std::map<Cell, std::vector<std::size_t>> cells;
+  for (std::size_t i = 0; i < atoms.size(); ++i) {
+    const Cell cell = cellOf(atoms[i].position);
+    for (long dx = -1; dx <= 1 && !on[i]; ++dx) {
+      for (long dy = -1; dy <= 1 && !on[i]; ++dy) {
+        for (long dz = -1; dz <= 1 && !on[i]; ++dz) {
+          const auto found = cells.find({cell[0] + dx, cell[1] + dy, cell[2] + dz});
+          if (found == cells.end()) continue;
+          on[i] = std::any_of(found->second.begin(), found->second.end(),
+                              [&](std::size_t j) { return near(i, j); });
+        }
+      }
+    }
+    if (!on[i]) cells[cell].push_back(i);
+  }
+  return on;
+}
+
+// The file with every atom without a usable position taken out (one not
+// Usable, or one on an atom before it in its residue), and the names of
+// those atoms by their residue, when there are any.
 struct UsableAtoms {
   std::optional<StructureFile> file;
-  std::vector<std::pair<const FileResidue*, std::vector<std::string>>> leftOut;
+  struct LeftOut {
+    std::vector<std::string> far;        // not Usable
+    std::vector<std::string> onAnother;  // on an atom before it
+  };
+  std::map<const FileResidue*, LeftOut> leftOut;
 };
 
 UsableAtoms WithUsableAtoms(const StructureFile& file) {
   UsableAtoms usable;
-  const auto all = [](const FileResidue& residue) {
-    return std::all_of(residue.atoms.begin(), residue.atoms.end(), Usable);
-  };
-  if (std::all_of(file.chains.begin(), file.chains.end(), [&all](const FileChain& chain) {
-        return std::all_of(chain.residues.begin(), chain.residues.end(), all);
-      })) {
-    return usable;
+  // Each residue's atoms to leave out, by its place in the file.
+  std::vector<std::vector<bool>> out;
+  bool any = false;
+  for (const FileChain& chain : file.chains) {
+    for (const FileResidue& residue : chain.residues) {
+      std::vector<bool>& left = out.emplace_back();
+      if (residue.kind != ResidueKind::kPolymer) continue;
+      left = OnAnother(residue.atoms);
+      for (std::size_t i = 0; i < left.size(); ++i) {
+        if (!Usable(residue.atoms[i])) left[i] = true;
+      }
+      any = any || std::find(left.begin(), left.end(), true) != left.end();
+    }
   }
+  if (!any) return usable;
   usable.file = file;
+  std::size_t r = 0;
   for (FileChain& chain : usable.file->chains) {
     for (FileResidue& residue : chain.residues) {
-      if (all(residue)) continue;
-      std::vector<std::string> names;
-      for (const FileAtom& atom : residue.atoms) {
-        if (!Usable(atom)) names.push_back(atom.name);
+      const std::vector<bool>& left = out[r++];
+      if (std::find(left.begin(), left.end(), true) == left.end()) continue;
+      UsableAtoms::LeftOut& said = usable.leftOut[&residue];
+      std::vector<FileAtom> kept;
+      for (std::size_t i = 0; i < residue.atoms.size(); ++i) {
+        const FileAtom& atom = residue.atoms[i];
+        if (!left[i]) {
+          kept.push_back(atom);
+        } else {
+          (Usable(atom) ? said.onAnother : said.far).push_back(atom.name);
+        }
       }
-      std::erase_if(residue.atoms, [](const FileAtom& atom) { return !Usable(atom); });
-      usable.leftOut.emplace_back(&residue, std::move(names));
+      residue.atoms = std::move(kept);
     }
   }
   return usable;
@@ -409,20 +470,28 @@ class Extraction {
 
   // The atoms of a residue of the polymer taken out for their positions:
   // "chain A, residue 12 (GLY): O without a usable position (a coordinate
-  // not a number, or beyond 1000000 A); taken as missing".
+  // not a number, or beyond 1000000 A); taken as missing", "... CG lies on
+  // an atom before it in the residue (within 0.1 A); taken as missing".
   void SayUnusable(const std::string& where, const FileResidue& residue, std::size_t index) {
-    const auto found = std::find_if(usable_.leftOut.begin(), usable_.leftOut.end(),
-                                    [&residue](const auto& r) { return r.first == &residue; });
+    const auto found = usable_.leftOut.find(&residue);
     if (found == usable_.leftOut.end()) return;
-    const std::vector<std::string>& names = found->second;
-    std::string sentence =
-        where + ", residue " + NumberShown(residue.number, residue.insertionCode) + " (" +
-        residue.name + "): " + ListOf(names) +
-        (names.size() == 1 ? " without a usable position" : " without usable positions") +
-        " (a coordinate not a number, or beyond " +
-        std::to_string(static_cast<long>(kFarthestCoordinate)) + " A); taken as missing";
-    if (unusable_.empty()) unusable_ = sentence;
-    residueLines_.emplace_back(index, std::move(sentence));
+    const std::string named = Named(where, residue);
+    if (!found->second.far.empty()) {
+      std::string sentence = named + ListOf(found->second.far) +
+                             (found->second.far.size() == 1 ? " without a usable position"
+                                                            : " without usable positions") +
+                             " (a coordinate not a number, or beyond " +
+                             std::to_string(static_cast<long>(kFarthestCoordinate)) +
+                             " A); taken as missing";
+      if (unusable_.empty()) unusable_ = sentence;
+      residueLines_.emplace_back(index, std::move(sentence));
+    }
+    if (!found->second.onAnother.empty()) {
+      residueLines_.emplace_back(
+          index, named + ListOf(found->second.onAnother) +
+                     (found->second.onAnother.size() == 1 ? " lies" : " lie") +
+                     " on an atom before it in the residue (within 0.1 A); taken as missing");
+    }
   }
 
   // Why a residue of the polymer is left out, or nothing when it is taken.
