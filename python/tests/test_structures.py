@@ -285,3 +285,67 @@ def test_bad_structures_are_refused(tmp_path, data, message):
         pepchain.read_structure(path)
     with pytest.raises(FileNotFoundError):
         pepchain.read_structure(tmp_path / "absent.pdb")
+
+
+# ALA and PRO of a real chain's geometry, edited into the files a user or
+# an attacker may hand over: one clear error each, or the atoms left out
+# said and the rest built, never NaN coordinates.
+PEPTIDE = """\
+ATOM      1  N   ALA A   1      -0.966   0.493   1.500  1.00  0.00           N
+ATOM      2  CA  ALA A   1       0.257   0.418   0.692  1.00  0.00           C
+ATOM      3  C   ALA A   1      -0.094   0.017  -0.716  1.00  0.00           C
+ATOM      4  O   ALA A   1      -1.056  -0.682  -0.923  1.00  0.00           O
+ATOM      5  CB  ALA A   1       1.204  -0.620   1.296  1.00  0.00           C
+ATOM      6  N   PRO A   2       0.661   0.480  -1.691  1.00  0.00           N
+ATOM      7  CA  PRO A   2       0.409   0.149  -3.087  1.00  0.00           C
+ATOM      8  C   PRO A   2       1.604   0.432  -3.968  1.00  0.00           C
+ATOM      9  O   PRO A   2       2.500   1.150  -3.600  1.00  0.00           O
+ATOM     10  CB  PRO A   2      -0.700   1.080  -3.500  1.00  0.00           C
+ATOM     11  CG  PRO A   2      -1.200   1.700  -2.250  1.00  0.00           C
+ATOM     12  CD  PRO A   2      -0.300   1.500  -1.100  1.00  0.00           C
+END
+"""
+
+
+def _edited(atom, x):
+    """PEPTIDE with the x field of `atom` ("CB 2"; "*": every atom) set to `x`."""
+    lines = []
+    for line in PEPTIDE.splitlines():
+        if line.startswith("ATOM") and atom in ("*", f"{line[12:16].strip()} {int(line[22:26])}"):
+            line = line[:30] + f"{x:>8}" + line[38:]
+        lines.append(line)
+    return ("\n".join(lines) + "\n").encode()
+
+
+@pytest.mark.parametrize("data, skipped, missing", [
+    (_edited("O 1", "nan"), "chain A, residue 1 (ALA): O without a usable position", "O"),
+    (PEPTIDE.replace("  -1.200   1.700  -2.250", "  -0.700   1.080  -3.500").encode(),
+     "chain A, residue 2 (PRO): CG lies on an atom before it", "CG"),
+    (b"LINK         SG  CYS A  12                 ZN    ZN A 101     1555   1555  2\n"
+     + PEPTIDE.encode(), None, None),
+])
+def test_atoms_without_a_position_are_left_out_and_said(tmp_path, data, skipped, missing):
+    path = tmp_path / "p.pdb"
+    path.write_bytes(data)
+    structure = pepchain.read_structure(path)
+    assert len(structure.residue_names) == 2
+    if skipped is None:
+        assert structure.skipped == []
+    else:
+        assert any(line.startswith(skipped) for line in structure.skipped), structure.skipped
+        first = 0 if missing == "O" else 1
+        names = [name for name, residue in zip(structure.atom_names, structure.atom_residues)
+                 if residue == first]
+        assert missing not in names
+    assert np.all(np.isfinite(structure.build()))
+
+
+@pytest.mark.parametrize("data, message", [
+    (_edited("*", "1e300"), r"p.pdb: no residue to extract \(.*without usable positions"),
+    (PEPTIDE.encode()[:100] + b"\0" + PEPTIDE.encode()[100:], "p.pdb: .*a null byte in line 2"),
+])
+def test_files_without_usable_atoms_are_refused(tmp_path, data, message):
+    path = tmp_path / "p.pdb"
+    path.write_bytes(data)
+    with pytest.raises(ValueError, match=message):
+        pepchain.read_structure(path)
