@@ -158,6 +158,9 @@ StructureFile ReadStructureFile(std::string_view bytes, std::string_view fileNam
   gemmi::Structure read;
   try {
     read = ReadWithGemmi(bytes, name);
+    // The residues and entities of PDB files that say neither: the polymer
+    // of each chain, then its groups and waters.
+    if (!read.models.empty()) gemmi::setup_entities(read);
   } catch (const structure::StructureError&) {
     throw;
   } catch (const std::bad_alloc&) {
@@ -169,9 +172,6 @@ StructureFile ReadStructureFile(std::string_view bytes, std::string_view fileNam
   file.models = static_cast<int>(read.models.size());
   if (read.models.empty()) return file;
   gemmi::Model& model = read.models.front();
-  // The residues and entities of PDB files that say neither: the polymer of
-  // each chain, then its groups and waters.
-  gemmi::setup_entities(read);
   for (gemmi::Chain& chain : model.chains) {
     FileChain& taken = file.chains.emplace_back();
     taken.name = chain.name;
