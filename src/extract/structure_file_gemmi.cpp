@@ -1,12 +1,13 @@
 // The structure files read with gemmi (structure_file.hpp): the one
 // translation unit that includes it, as its headers take long to compile.
+#include <algorithm>
 #include <exception>
 #include <gemmi/cif.hpp>
 #include <gemmi/mmcif.hpp>
 #include <gemmi/mmread.hpp>
-#include <gemmi/modify.hpp>
 #include <gemmi/pdb.hpp>
 #include <gemmi/resinfo.hpp>
+#include <set>
 #include <string>
 
 #include "extract/structure_file.hpp"
@@ -52,6 +53,35 @@ std::size_t AtomsOf(const gemmi::Chain& chain) {
   return atoms;
 }
 
+// The first alternative location of a chain: of each atom name the first
+// atom in its residue, and of a number (with insertion code) the first
+// residue where a later one has alternative locations (a residue of another
+// name in its place). A residue met again without an alternative location is
+// one of its own, left for the extraction to say.
+void RemoveAlternativeLocations(gemmi::Chain& chain) {
+  std::set<gemmi::SeqId> seqids;
+  for (std::size_t i = 0; i < chain.residues.size();) {
+    const std::vector<gemmi::Atom>& atoms = chain.residues[i].atoms;
+    const bool again = !seqids.insert(chain.residues[i].seqid).second;
+    if (again && std::any_of(atoms.begin(), atoms.end(),
+                             [](const gemmi::Atom& atom) { return atom.altloc != '\0'; })) {
+      chain.residues.erase(chain.residues.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+  for (gemmi::Residue& residue : chain.residues) {
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < residue.atoms.size();) {
+      if (names.insert(residue.atoms[i].name).second) {
+        residue.atoms[i++].altloc = '\0';
+      } else {
+        residue.atoms.erase(residue.atoms.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+  }
+}
+
 gemmi::Structure ReadWithGemmi(std::string_view bytes, const std::string& name) {
   const gemmi::CoorFormat format =
       gemmi::coor_format_from_content(bytes.data(), bytes.data() + bytes.size());
@@ -94,7 +124,7 @@ StructureFile ReadStructureFile(std::string_view bytes, std::string_view fileNam
   gemmi::setup_entities(read);
   std::vector<std::size_t> atoms;
   for (const gemmi::Chain& chain : model.chains) atoms.push_back(AtomsOf(chain));
-  gemmi::remove_alternative_conformations(model);
+  for (gemmi::Chain& chain : model.chains) RemoveAlternativeLocations(chain);
   for (std::size_t c = 0; c < model.chains.size(); ++c) {
     const gemmi::Chain& chain = model.chains[c];
     FileChain& taken = file.chains.emplace_back();
