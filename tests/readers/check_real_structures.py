@@ -1,0 +1,237 @@
+#!/usr/bin/env python3
+"""Extracts every protein chain of the PDB entries in Debian's
+python-biopython-doc with pepchain-batch --extract, rebuilds each table as
+PDB and as mmCIF, and reads both files and the original with gemmi:
+
+- every residue of the table is in the rebuilt file, with the original's
+  residue name, and every heavy atom the original gives it (first
+  alternative location) is there;
+- the backbone (N, CA, C, O and the last residue's OXT) lies within 0.005 A
+  of the original, atom by atom, with no superposition;
+- the side chains are what their own chi and the standard side-chain
+  geometry allow: every chi the rebuilt file shows is the original's to
+  0.2 degree (the two files' three decimals move a torsion by less than
+  0.1), the symmetric ends (ARG NH1/NH2, ASP OD1/OD2, GLU OE1/OE2, the PHE
+  and TYR ring pairs) compared either way, a proline's ring with its own
+  pucker (chi1 of the same sign); every side-chain atom within 1.0 A of the
+  original and the chain's side-chain RMSD at most 0.25 A. A standard bond
+  angle a few degrees from the structure's own moves an atom two or three
+  bonds on by a few tenths of an Angstrom, and the branches that no chi
+  places (VAL CG2, ILE CG2, THR CG2, LEU CD2) sit where the standard angles
+  put them; a wrong branch, a swapped pair (ILE CG1/CG2, ASN OD1/ND2, HIS
+  ND1/CD2) or a flipped ring is 2 A or more off;
+- a file without an amino-acid chain is refused with one line on standard
+  error, status 1 and nothing written.
+
+Prints per chain: the residues, the backbone's largest deviation, the side
+chains' RMSD and largest deviation, and the largest chi difference.
+
+Usage: check_real_structures.py PEPCHAIN_BATCH_BINARY
+Exit status 77 (skipped) when gemmi or the entries are missing.
+"""
+import math
+import os
+import sys
+import tempfile
+
+import real_structures as real
+from field_tools import program_argument, report
+
+BACKBONE_BOUND = 0.005
+CHI_BOUND = 0.2
+SIDE_ATOM_BOUND = 1.0
+SIDE_RMSD_BOUND = 0.25
+SHOWN = 20  # the failures shown of one file
+
+# The atoms of each chi, after N, CA (chi1), CA (chi2) ...
+CHI = {
+    "ARG": ("CB", "CG", "CD", "NE", "CZ"), "ASN": ("CB", "CG", "OD1"),
+    "ASP": ("CB", "CG", "OD1"), "CYS": ("CB", "SG"), "GLN": ("CB", "CG", "CD", "OE1"),
+    "GLU": ("CB", "CG", "CD", "OE1"), "HIS": ("CB", "CG", "ND1"), "ILE": ("CB", "CG1", "CD1"),
+    "LEU": ("CB", "CG", "CD1"), "LYS": ("CB", "CG", "CD", "CE", "NZ"),
+    "MET": ("CB", "CG", "SD", "CE"), "PHE": ("CB", "CG", "CD1"), "PRO": ("CB", "CG", "CD"),
+    "SER": ("CB", "OG"), "THR": ("CB", "OG1"), "TRP": ("CB", "CG", "CD1"),
+    "TYR": ("CB", "CG", "CD1"), "VAL": ("CB", "CG1"),
+}
+# The chi whose last atom has a twin: the same atoms either way (180 degrees apart).
+SYMMETRIC_CHI = {("ASP", 2), ("GLU", 3), ("PHE", 2), ("TYR", 2)}
+SYMMETRIC_PAIRS = {"ARG": [("NH1", "NH2")], "ASP": [("OD1", "OD2")], "GLU": [("OE1", "OE2")],
+                   "PHE": [("CD1", "CD2"), ("CE1", "CE2")], "TYR": [("CD1", "CD2"), ("CE1", "CE2")]}
+# Residues the extraction may write as their standard kin, and their atoms' new names.
+RENAMED = {("MSE", "MET"): {"SE": "SD"}}
+
+
+def chi_angles(name, atoms):
+    """The chi of a residue from its atoms (None where an atom is missing)."""
+    import gemmi
+    chain = ("N", "CA") + CHI.get(name, ())
+    out = []
+    for k in range(len(chain) - 3):
+        points = [atoms.get(a) for a in chain[k:k + 4]]
+        out.append(None if None in points else math.degrees(gemmi.calculate_dihedral(*points)))
+    return out
+
+
+def angle_difference(a, b, period=360.0):
+    d = (a - b) % period
+    return min(d, period - d)
+
+
+def side_deviations(name, original, rebuilt):
+    """Each side-chain atom's distance from the original, the symmetric pairs
+    matched whichever way lies closer."""
+    side = {a: p for a, p in original.items() if a not in real.BACKBONE}
+    out = {}
+    paired = set()
+    for first, second in SYMMETRIC_PAIRS.get(name, []):
+        if {first, second} <= side.keys() and {first, second} <= rebuilt.keys():
+            straight = (side[first].dist(rebuilt[first]), side[second].dist(rebuilt[second]))
+            swapped = (side[first].dist(rebuilt[second]), side[second].dist(rebuilt[first]))
+            best = min(straight, swapped, key=lambda d: d[0] ** 2 + d[1] ** 2)
+            out[first], out[second] = best
+            paired |= {first, second}
+    for atom, position in side.items():
+        if atom not in paired and atom in rebuilt:
+            out[atom] = position.dist(rebuilt[atom])
+    return out
+
+
+def compare(entry, rows, original, path):
+    """Failures and the per-chain figures of one rebuilt file against the original."""
+    rebuilt = real.residues(path)
+    failures = []
+    chains = {}
+    last_of_chain = {row["key"][0]: row["key"] for row in rows}
+    for row in rows:
+        key = row["key"]
+        where = f"{entry} -> {os.path.basename(path)}: {key[0]} {key[1]}{key[2].strip()}"
+        figures = chains.setdefault(key[0], {"residues": 0, "backbone": 0.0, "side": [],
+                                             "chi": 0.0})
+        figures["residues"] += 1
+        if key not in original:
+            failures.append(f"{where}: a residue of the table the original does not have")
+            continue
+        if key not in rebuilt:
+            failures.append(f"{where}: missing from the rebuilt file")
+            continue
+        (old_name, old_atoms), (new_name, new_atoms) = original[key], rebuilt[key]
+        renaming = RENAMED.get((old_name, new_name), {})
+        if new_name != old_name and not renaming:
+            failures.append(f"{where}: rebuilt as {new_name}, the original is {old_name}")
+            continue
+        old_atoms = {renaming.get(a, a): p for a, p in old_atoms.items()}
+        missing = sorted(set(old_atoms) - set(new_atoms))
+        if missing:
+            failures.append(f"{where} {old_name}: atoms missing from the rebuilt file: "
+                            f"{' '.join(missing)}")
+        for atom in real.BACKBONE:
+            if atom in old_atoms and atom in new_atoms:
+                d = old_atoms[atom].dist(new_atoms[atom])
+                figures["backbone"] = max(figures["backbone"], d)
+                if d > BACKBONE_BOUND:
+                    failures.append(f"{where} {atom}: {d:.4f} A from the original")
+        if key == last_of_chain[key[0]] and "OXT" in old_atoms and "OXT" not in new_atoms:
+            failures.append(f"{where}: the original's OXT is not rebuilt")
+        name = new_name
+        deviations = side_deviations(name, old_atoms, new_atoms)
+        figures["side"] += list(deviations.values())
+        for atom, d in deviations.items():
+            if d > SIDE_ATOM_BOUND:
+                failures.append(f"{where} {name} {atom}: {d:.3f} A from the original")
+        old_chi, new_chi = chi_angles(name, old_atoms), chi_angles(name, new_atoms)
+        for k, (a, b) in enumerate(zip(old_chi, new_chi), 1):
+            if a is None or b is None:
+                continue
+            if name == "PRO":  # the ring follows its pucker, not its own chi
+                if (a > 0) != (b > 0):
+                    failures.append(f"{where} PRO: chi{k} {b:.1f}, the original's {a:.1f} "
+                                    "(another pucker)")
+                continue
+            period = 180.0 if (name, k) in SYMMETRIC_CHI else 360.0
+            d = angle_difference(a, b, period)
+            figures["chi"] = max(figures["chi"], d)
+            if d > CHI_BOUND:
+                failures.append(f"{where} {name}: chi{k} {b:.2f}, the original's {a:.2f}")
+    lines = []
+    for chain, figures in chains.items():
+        side = figures["side"]
+        rmsd = math.sqrt(sum(d * d for d in side) / len(side)) if side else 0.0
+        if rmsd > SIDE_RMSD_BOUND:
+            failures.append(f"{entry} -> {os.path.basename(path)}: chain {chain}: side-chain "
+                            f"RMSD {rmsd:.3f} A")
+        lines.append(f"{entry:15} {os.path.splitext(path)[1]:4} chain {chain:2} "
+                     f"{figures['residues']:4} residues  backbone max {figures['backbone']:.4f} A"
+                     f"  side chains RMSD {rmsd:.3f} A max {max(side, default=0):.3f} A"
+                     f"  chi max {figures['chi']:.3f} deg")
+    return failures, lines
+
+
+def check_entry(binary, entry, workdir):
+    stem = entry.split(".")[0]
+    table = os.path.join(workdir, stem + "-" + entry.split(".")[1] + ".tsv")
+    done = real.extract(binary, entry, table)
+    if done.returncode != 0 or not os.path.exists(table):
+        return [f"{entry}: --extract fails with status {done.returncode}: "
+                f"{done.stderr.strip()[:500]}"], []
+    for line in done.stderr.splitlines():
+        print(f"  {entry} skips: {line}")
+    rows = real.read_table(table)
+    if not rows:
+        return [f"{entry}: the table has no residue"], []
+    original = real.residues(os.path.join(real.FOLDER, entry))
+    failures, lines = [], []
+    for extension in (".pdb", ".cif"):
+        try:
+            path = real.rebuild(binary, table, table[:-4] + extension)
+        except RuntimeError as error:
+            failures.append(f"{entry}: {error}")
+            continue
+        more, figures = compare(entry, rows, original, path)
+        failures += more[:SHOWN] + ([f"{entry} -> {extension}: and {len(more) - SHOWN} more"]
+                                    if len(more) > SHOWN else [])
+        lines += figures
+    return failures, lines
+
+
+def check_refused(binary, workdir):
+    """Files with no amino-acid chain, and a file cut short: one line on standard
+    error, status 1, no table."""
+    cut = os.path.join(workdir, "cut.pdb.gz")
+    with open(os.path.join(real.FOLDER, "1A8O.pdb.gz"), "rb") as f:
+        data = f.read()
+    with open(cut, "wb") as f:
+        f.write(data[:len(data) // 2])
+    failures = []
+    for path in [os.path.join(real.FOLDER, name) for name in ("ions.pdb", "d256ba_.ent")] + [cut]:
+        table = os.path.join(workdir, "refused.tsv")
+        done = real.run([binary, "--extract", path, table])
+        lines = done.stderr.strip().splitlines()
+        if done.returncode != 1 or os.path.exists(table) or len(lines) != 1:
+            failures.append(f"--extract {os.path.basename(path)}: status {done.returncode}, "
+                            f"table written: {os.path.exists(table)}, standard error: {lines}")
+        if os.path.exists(table):
+            os.remove(table)
+    return failures
+
+
+def main():
+    binary = program_argument(__doc__.split("Usage: ")[1].split("\n")[0])
+    missing = real.available()
+    if missing:
+        return report([], missing, "")
+    print("not used:")
+    for names, why in real.NOT_USED.items():
+        print(f"  {names}: {why}")
+    failures = []
+    with tempfile.TemporaryDirectory() as workdir:
+        for entry in real.ENTRIES:
+            more, lines = check_entry(binary, entry, workdir)
+            failures += more
+            for line in lines:
+                print(line)
+        failures += check_refused(binary, workdir)
+    return report(failures, [], "every chain rebuilds its original")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
