@@ -122,7 +122,9 @@ def main():
     import gemmi
     cpu = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo")
                 if line.startswith("model name")), "?")
-    print(f"{ENTRY}, one core of {os.cpu_count()} ({cpu}), medians of {runs} runs:")
+    load = ", ".join(f"{x:.2f}" for x in os.getloadavg())
+    print(f"{ENTRY}, one core of {os.cpu_count()} ({cpu}; load average {load}), "
+          f"medians of {runs} runs:")
     parent = "/dev/shm" if os.path.isdir("/dev/shm") else None
     with tempfile.TemporaryDirectory(dir=parent) as workdir:
         for extension in ("pdb.gz", "cif.gz"):

@@ -173,8 +173,11 @@ def check_entry(binary, entry, workdir):
     if done.returncode != 0 or not os.path.exists(table):
         return [f"{entry}: --extract fails with status {done.returncode}: "
                 f"{done.stderr.strip()[:500]}"], []
+    # What is left out, waters aside, as --extract says it after the file's name.
+    prefix = f"{os.path.join(real.FOLDER, entry)}: "
     for line in done.stderr.splitlines():
-        print(f"  {entry} skips: {line}")
+        if not line.endswith("waters skipped"):
+            print(f"  {entry}: {line.split(prefix, 1)[-1]}")
     rows = real.read_table(table)
     if not rows:
         return [f"{entry}: the table has no residue"], []
