@@ -8,9 +8,14 @@ the unedited table's rebuild:
 
 - every atom of the residues before it, and its own N, CA, C and side chain,
   lies within 0.002 A of where it was;
-- the rest of its segment is a rigid motion of what it was: every distance
-  between two of its atoms within 0.002 A of the same distance before (what
-  three decimals allow), and it has moved (an atom of it by more than 1 A);
+- the rest of its segment is a rigid motion of what it was, and it has
+  moved (an atom of it by more than 1 A): every distance between two of its
+  backbone atoms (N, CA, C, O, which the rebuild puts where the original
+  has them) within 0.002 A of the original's (what the edited file's three
+  decimals allow), and every atom, side chains too, within 0.002 A of the
+  unedited rebuild moved by the best rigid motion (the inner distances of
+  two rounded files differ by up to 0.0035 A from rounding alone, and over
+  millions of pairs come near that; a fit takes each atom's own rounding);
 - the psi the edited file shows is the table's, 30 degrees on, to 0.1 degree;
 - every atom of the other segments (the rest of chain A, chain B) lies
   within 0.002 A of where it was.
@@ -62,6 +67,17 @@ def largest_distance_change(first, second):
     return worst
 
 
+def rigid_fit_residual(first, second):
+    """The largest distance of an atom of `second` from `first` moved onto it
+    by the best rigid motion (least squares, no reflection)."""
+    import numpy
+    p, q = first - first.mean(axis=0), second - second.mean(axis=0)
+    u, _, vt = numpy.linalg.svd(p.T @ q)
+    d = numpy.sign(numpy.linalg.det(u @ vt))
+    rotation = u @ numpy.diag([1.0, 1.0, d]) @ vt
+    return float(numpy.linalg.norm(p @ rotation - q, axis=1).max())
+
+
 def main():
     binary = program_argument(__doc__.split("Usage: ")[1].split("\n")[0])
     missing = real.available()
@@ -109,19 +125,29 @@ def main():
 
         # The rest of the segment: a rigid motion, and a real one.
         rest = atoms_of(before, keys[edited + 1:end])
-        if any(k not in after or name not in after[k][1] for k, name, _ in rest):
+        original = real.residues(os.path.join(real.FOLDER, ENTRY))
+        backbone = [(k, name, p) for k, name, p in atoms_of(original, keys[edited + 1:end])
+                    if name in real.BACKBONE]
+        if any(k not in after or name not in after[k][1] for k, name, _ in rest + backbone):
             failures.append("atoms of the segment after the edit are missing")
         else:
-            old = numpy.array([[p.x, p.y, p.z] for _, _, p in rest])
-            new = numpy.array([[after[k][1][name].x, after[k][1][name].y, after[k][1][name].z]
-                               for k, name, _ in rest])
-            change = largest_distance_change(old, new)
+            def moved_to(atoms):
+                return numpy.array([after[k][1][name].tolist() for k, name, _ in atoms])
+            old = numpy.array([p.tolist() for _, _, p in rest])
+            new = moved_to(rest)
+            change = largest_distance_change(numpy.array([p.tolist() for _, _, p in backbone]),
+                                             moved_to(backbone))
+            fit = rigid_fit_residual(old, new)
             shift = float(numpy.linalg.norm(old - new, axis=1).max())
-            print(f"  the {len(rest)} atoms after it: inner distances to {change:.4f} A, "
-                  f"moved by up to {shift:.3f} A")
+            print(f"  after it, {len(backbone)} backbone atoms: inner distances to {change:.4f} A "
+                  f"of the original's; all {len(rest)} atoms: a rigid motion of the unedited "
+                  f"rebuild to {fit:.4f} A, moved by up to {shift:.3f} A")
             if change > BOUND:
-                failures.append(f"the part after the edit is no rigid motion: a distance "
-                                f"changes by {change:.4f} A")
+                failures.append(f"the backbone after the edit is no rigid motion of the "
+                                f"original: a distance changes by {change:.4f} A")
+            if fit > BOUND:
+                failures.append(f"the part after the edit is no rigid motion: an atom lies "
+                                f"{fit:.4f} A from the best fit")
             if shift < 1.0:
                 failures.append(f"the part after the edit moved by only {shift:.3f} A")
             atoms = after[key][1]

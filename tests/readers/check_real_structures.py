@@ -12,14 +12,19 @@ PDB and as mmCIF, and reads both files and the original with gemmi:
   geometry allow: every chi the rebuilt file shows is the original's to
   0.2 degree (the two files' three decimals move a torsion by less than
   0.1), the symmetric ends (ARG NH1/NH2, ASP OD1/OD2, GLU OE1/OE2, the PHE
-  and TYR ring pairs) compared either way, a proline's ring with its own
-  pucker (chi1 of the same sign); every side-chain atom within 1.0 A of the
-  original and the chain's side-chain RMSD at most 0.25 A. A standard bond
-  angle a few degrees from the structure's own moves an atom two or three
-  bonds on by a few tenths of an Angstrom, and the branches that no chi
-  places (VAL CG2, ILE CG2, THR CG2, LEU CD2) sit where the standard angles
-  put them; a wrong branch, a swapped pair (ILE CG1/CG2, ASN OD1/ND2, HIS
-  ND1/CD2) or a flipped ring is 2 A or more off;
+  and TYR ring pairs) compared either way; a proline's ring with its own
+  pucker (chi1 of the original's sign, where its ring is Cgamma-endo or
+  -exo: chi1 and chi2 of opposite signs);
+- every side-chain atom within 0.4 A per bond from CA of the original (CB
+  0.4 A, ..., TYR OH and ARG NH1/NH2 2.4 A), and each chain's side-chain
+  RMSD at most 0.6 A. With its chi exact, an atom lies off by what the
+  standard bond angles and lengths differ from the structure's own: a few
+  degrees in crystal structures, up to ten in NMR models, each moving the
+  atoms beyond it by up to 0.25 A a bond (a TYR OH of the
+  NMR model 1LCD, 1.8 A off at six bonds). The atoms no chi places (CB, VAL
+  and ILE CG2, THR CG2, LEU CD2, ARG NH1/NH2, the rings) are held by this
+  bound; a wrong chirality there is 2.4 A off one or two bonds from CA, and
+  a swapped pair (ILE CG1/CG2, ASN OD1/ND2, HIS ND1/CD2) shows in its chi;
 - a file without an amino-acid chain is refused with one line on standard
   error, status 1 and nothing written.
 
@@ -39,8 +44,10 @@ from field_tools import program_argument, report
 
 BACKBONE_BOUND = 0.005
 CHI_BOUND = 0.2
-SIDE_ATOM_BOUND = 1.0
-SIDE_RMSD_BOUND = 0.25
+SIDE_BOUND_PER_BOND = 0.4  # A, times the atom's bonds from CA
+SIDE_RMSD_BOUND = 0.6
+# An atom's bonds from CA, by the Greek letter of its name (CB 1, OG1 2, ... OH 6).
+REMOTENESS = {"B": 1, "G": 2, "D": 3, "E": 4, "Z": 5, "H": 6}
 SHOWN = 20  # the failures shown of one file
 
 # The atoms of each chi, after N, CA (chi1), CA (chi2) ...
@@ -106,7 +113,7 @@ def compare(entry, rows, original, path):
         key = row["key"]
         where = f"{entry} -> {os.path.basename(path)}: {key[0]} {key[1]}{key[2].strip()}"
         figures = chains.setdefault(key[0], {"residues": 0, "backbone": 0.0, "side": [],
-                                             "chi": 0.0})
+                                             "chi": 0.0, "ratio": 0.0})
         figures["residues"] += 1
         if key not in original:
             failures.append(f"{where}: a residue of the table the original does not have")
@@ -136,16 +143,20 @@ def compare(entry, rows, original, path):
         deviations = side_deviations(name, old_atoms, new_atoms)
         figures["side"] += list(deviations.values())
         for atom, d in deviations.items():
-            if d > SIDE_ATOM_BOUND:
-                failures.append(f"{where} {name} {atom}: {d:.3f} A from the original")
+            bound = SIDE_BOUND_PER_BOND * REMOTENESS.get(atom[1:2], 6)
+            figures["ratio"] = max(figures["ratio"], d / bound)
+            if d > bound:
+                failures.append(f"{where} {name} {atom}: {d:.3f} A from the original "
+                                f"(bound {bound:.1f} A)")
         old_chi, new_chi = chi_angles(name, old_atoms), chi_angles(name, new_atoms)
+        if name == "PRO":  # the ring follows its pucker, not its own chi
+            if None not in old_chi + new_chi and (old_chi[0] > 0) != (old_chi[1] > 0) and \
+                    (old_chi[0] > 0) != (new_chi[0] > 0):
+                failures.append(f"{where} PRO: chi1 {new_chi[0]:.1f}, the original's "
+                                f"{old_chi[0]:.1f} (another pucker)")
+            old_chi = []
         for k, (a, b) in enumerate(zip(old_chi, new_chi), 1):
             if a is None or b is None:
-                continue
-            if name == "PRO":  # the ring follows its pucker, not its own chi
-                if (a > 0) != (b > 0):
-                    failures.append(f"{where} PRO: chi{k} {b:.1f}, the original's {a:.1f} "
-                                    "(another pucker)")
                 continue
             period = 180.0 if (name, k) in SYMMETRIC_CHI else 360.0
             d = angle_difference(a, b, period)
@@ -162,7 +173,7 @@ def compare(entry, rows, original, path):
         lines.append(f"{entry:15} {os.path.splitext(path)[1]:4} chain {chain:2} "
                      f"{figures['residues']:4} residues  backbone max {figures['backbone']:.4f} A"
                      f"  side chains RMSD {rmsd:.3f} A max {max(side, default=0):.3f} A"
-                     f"  chi max {figures['chi']:.3f} deg")
+                     f"  chi max {figures['chi']:.3f} deg  worst/bound {figures['ratio']:.2f}")
     return failures, lines
 
 
