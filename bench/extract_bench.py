@@ -13,20 +13,23 @@ from its .pdb.gz and its .cif.gz:
    first, else the call keeps the coordinates it has).
 2. pepchain-batch: a whole `--extract FILE TABLE` run and a whole
    `TABLE OUT.pdb` run (processes, start-up included), against 1.
-3. The extraction and the rebuild alone (the file already read), as the
-   Python package does them, against atom_to_internal_coordinates and
-   internal_to_atom_coordinates (where the package is importable and has
-   read_structure).
+3. The extraction and the rebuild alone (the file already read), against
+   atom_to_internal_coordinates and internal_to_atom_coordinates: the
+   benchmarks BM_RealStructureExtract and BM_RealStructureRebuild of
+   pepchain_bench (with --bench, the .pdb.gz), and as the Python package
+   does them where it is importable and has read_structure.
 4. A whole --extract run against gemmi's own read of the file
    (gemmi.read_structure in this process).
 
 Medians of RUNS runs (default 5) of wall time. Figures only; exit status 0
 unless a run itself failed.
 
-Usage: extract_bench.py PEPCHAIN_BATCH [RUNS]
+Usage: extract_bench.py PEPCHAIN_BATCH [--bench PEPCHAIN_BENCH] [--runs RUNS]
 """
+import argparse
 import gzip
 import io
+import json
 import os
 import statistics
 import subprocess
@@ -111,12 +114,30 @@ def package_figures(path, runs):
     return read, median_seconds(build, runs)
 
 
+def bench_figures(bench, workdir):
+    """Seconds of one extraction and one rebuild of 2XHE by pepchain_bench's
+    benchmarks (real time), or the reason they are not measured."""
+    out = os.path.join(workdir, "bench.json")
+    done = subprocess.run([bench, "--benchmark_filter=BM_RealStructure(Extract|Rebuild)$",
+                           f"--benchmark_out={out}", "--benchmark_out_format=json",
+                           "--benchmark_min_time=0.2"], capture_output=True, text=True)
+    try:
+        with open(out) as f:
+            found = {b["name"]: b for b in json.load(f)["benchmarks"]}
+        return tuple(found[f"BM_RealStructure{name}"]["real_time"] * 1e-9
+                     for name in ("Extract", "Rebuild"))
+    except (OSError, ValueError, KeyError) as error:
+        return f"pepchain_bench gave no figure ({error!r}): {done.stderr.strip()[:200]}"
+
+
 def main():
-    if len(sys.argv) < 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    binary = os.path.abspath(sys.argv[1])
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    arguments = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    arguments.add_argument("batch")
+    arguments.add_argument("--bench")
+    arguments.add_argument("--runs", type=int, default=5)
+    given = arguments.parse_args()
+    binary = os.path.abspath(given.batch)
+    runs = given.runs
     os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
     warnings.simplefilter("ignore")
     import gemmi
@@ -151,9 +172,19 @@ def main():
                   f"{rebuild * 1e3:.2f} ms, {(extract + rebuild) * 1e3:.2f} ms in all: "
                   f"{bio_total / (extract + rebuild):.1f} times faster than Biopython "
                   f"(target 10)")
+            if given.bench and extension == "pdb.gz":
+                alone = bench_figures(given.bench, workdir)
+                if isinstance(alone, str):
+                    print(f"    extraction and rebuild alone: not measured ({alone})")
+                else:
+                    print(f"    pepchain_bench: extraction of the file already read "
+                          f"{alone[0] * 1e3:.3f} ms, rebuild {alone[1] * 1e3:.3f} ms: "
+                          f"{bio_work / sum(alone):.0f} times faster than Biopython's two "
+                          f"calls (target 100)")
             alone = package_figures(path, runs)
             if isinstance(alone, str):
-                print(f"    extraction and rebuild alone: not measured ({alone})")
+                print(f"    extraction and rebuild alone by the Python package: not measured "
+                      f"({alone})")
             else:
                 read, build = alone
                 print(f"    the package: read_structure {read * 1e3:.2f} ms, its build "
