@@ -25,6 +25,9 @@ PDB and as mmCIF, and reads both files and the original with gemmi:
   and ILE CG2, THR CG2, LEU CD2, ARG NH1/NH2, the rings) are held by this
   bound; a wrong chirality there is 2.4 A off one or two bonds from CA, and
   a swapped pair (ILE CG1/CG2, ASN OD1/ND2, HIS ND1/CD2) shows in its chi;
+- where the original has hydrogens, the --hydrogens rebuild gives each HIS,
+  ASP, GLU, LYS and CYS the hydrogens of its state as the original does
+  (HD1 and HE2 of a histidine, HD2 of an aspartate, ...);
 - a file without an amino-acid chain is refused with one line on standard
   error, status 1 and nothing written.
 
@@ -64,6 +67,12 @@ CHI = {
 SYMMETRIC_CHI = {("ASP", 2), ("GLU", 3), ("PHE", 2), ("TYR", 2)}
 SYMMETRIC_PAIRS = {"ARG": [("NH1", "NH2")], "ASP": [("OD1", "OD2")], "GLU": [("OE1", "OE2")],
                    "PHE": [("CD1", "CD2"), ("CE1", "CE2")], "TYR": [("CD1", "CD2"), ("CE1", "CE2")]}
+# The hydrogens that tell a residue's state, and the sets of them a state gives
+# (a lysine's by their count: a neutral one's two are named either way).
+POLAR = {"HIS": ("HD1", "HE2"), "ASP": ("HD2",), "GLU": ("HE2",), "LYS": ("HZ1", "HZ2", "HZ3"),
+         "CYS": ("HG",)}
+STATES = {"HIS": [{"HD1", "HE2"}, {"HD1"}, {"HE2"}], "ASP": [set(), {"HD2"}],
+          "GLU": [set(), {"HE2"}], "LYS": [3, 2], "CYS": [set(), {"HG"}]}
 # Residues the extraction may write as their standard kin, and their atoms' new names.
 RENAMED = {("MSE", "MET"): {"SE": "SD"}}
 
@@ -177,6 +186,45 @@ def compare(entry, rows, original, path):
     return failures, lines
 
 
+def polar_hydrogens(path):
+    """{key: (residue name, the state's hydrogens)} of the residues of the
+    first model of `path` that have hydrogens and a state (POLAR)."""
+    import gemmi
+    structure = gemmi.read_structure(path)
+    structure.remove_alternative_conformations()
+    out = {}
+    for chain in structure[0]:
+        for residue in chain:
+            names = {atom.name for atom in residue if atom.is_hydrogen()}
+            if residue.name in POLAR and names:
+                polar = names & set(POLAR[residue.name])
+                out[(chain.name, residue.seqid.num, residue.seqid.icode)] = (
+                    residue.name, len(polar) if residue.name == "LYS" else polar)
+    return out
+
+
+def check_states(entry, rows, original_path, rebuilt_path):
+    """The states the original's hydrogens show, in the --hydrogens rebuild: the
+    same hydrogens of HIS, ASP, GLU, LYS and CYS (where the original's are those
+    of a state)."""
+    original, rebuilt = polar_hydrogens(original_path), polar_hydrogens(rebuilt_path)
+    failures = []
+    compared = 0
+    for row in rows:
+        key = row["key"]
+        if key not in original or original[key][1] not in STATES[original[key][0]]:
+            continue
+        compared += 1
+        found = rebuilt.get(key, (None, None))[1]
+        if found != original[key][1]:
+            failures.append(f"{entry} -> {os.path.basename(rebuilt_path)}: {key[0]} "
+                            f"{key[1]}{key[2].strip()} {original[key][0]} (table: "
+                            f"{row['residue']}): hydrogens {found}, the original's "
+                            f"{original[key][1]}")
+    print(f"{entry:15} states: {compared} residues with hydrogens compared")
+    return failures
+
+
 def check_entry(binary, entry, workdir):
     stem = entry.split(".")[0]
     table = os.path.join(workdir, stem + "-" + entry.split(".")[1] + ".tsv")
@@ -204,6 +252,13 @@ def check_entry(binary, entry, workdir):
         failures += more[:SHOWN] + ([f"{entry} -> {extension}: and {len(more) - SHOWN} more"]
                                     if len(more) > SHOWN else [])
         lines += figures
+    source = os.path.join(real.FOLDER, entry)
+    if any(row["key"] in polar_hydrogens(source) for row in rows):
+        try:
+            path = real.rebuild(binary, table, table[:-4] + "-h.pdb", "--hydrogens")
+            failures += check_states(entry, rows, source, path)
+        except RuntimeError as error:
+            failures.append(f"{entry}: {error}")
     return failures, lines
 
 
