@@ -142,7 +142,12 @@ TEST(Hydrogens, EachSitsAtItsBondInTheShapeOfItsRow) {
           EXPECT_NEAR(Angle(ref(0), x, h), Angle(ref(1), x, h), 1e-6) << name;
           break;
         case HydrogenShape::kTetrahedralOne:
-          for (int k = 0; k < 3; ++k) EXPECT_NEAR(Angle(ref(k), x, h), 109.5, 6) << name;
+          // The same angle to each bond, also at a proline's CA, whose ring
+          // squeezes N-CA-CB to 103 degrees.
+          for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(Angle(ref(k), x, h), Angle(ref(0), x, h), 1e-6) << name;
+            EXPECT_NEAR(Angle(ref(k), x, h), 109.5, 3) << name;
+          }
           break;
         case HydrogenShape::kTetrahedralTwo: {
           // IUPAC's numbering: seen along ref[0] -> X, the one numbered 2 lies

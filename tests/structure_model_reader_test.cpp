@@ -230,7 +230,10 @@ TEST(ModelReader, TableFaultsNameRowAndColumn) {
       {"phi\tpsi\tomega\n-57\t-47\n", "t: row 2: 2 values, but the first row names 3 columns"},
       {"phi\tpsi\tomgea\n-57\t-47\t180\n",
        "t: row 1, column 3: unknown column: omgea (the columns are residue, phi, psi, ss, "
-       "omega, model, chi1 to chi4, pucker, number and chain)"},
+       "omega, model, chi1 to chi4, pucker, number, "
+       "chain, the geometry columns C-N, C-N-CA, N-CA, N-CA-C, CA-C, CA-C-N, C-O, CA-C-O, "
+       "N-CA-C-O, "
+       "C-OXT, CA-C-OXT and N-CA-C-OXT, and the frame columns N_x to C_z)"},
       {"phi\tpsi\tPhi\n", "t: row 1, column 3: a second column Phi"},
       {"phi\tpsi\n", "t: the table has no rows"},
       {"residue\tphi\tpsi\nXYZ\t-57\t-47\n", "t: row 2, column 1 (residue): unknown residue: XYZ"},
@@ -341,20 +344,35 @@ TEST(ModelReader, TableFaultsSayWhatIsMissing) {
   } cases[] = {
       {"phi\tomega\n-57\t180\n",
        "t: the first line names no psi column (a table names phi and psi, or ss; the columns "
-       "are residue, phi, psi, ss, omega, model, chi1 to chi4, pucker, number and chain)"},
+       "are residue, phi, psi, ss, omega, model, chi1 to chi4, pucker, number, "
+       "chain, the geometry columns C-N, C-N-CA, N-CA, N-CA-C, CA-C, CA-C-N, C-O, CA-C-O, "
+       "N-CA-C-O, "
+       "C-OXT, CA-C-OXT and N-CA-C-OXT, and the frame columns N_x to C_z)"},
       {"residue,psi\nG,-47\n",
        "t: the first line names no phi column (a table names phi and psi, or ss; the columns "
-       "are residue, phi, psi, ss, omega, model, chi1 to chi4, pucker, number and chain)"},
+       "are residue, phi, psi, ss, omega, model, chi1 to chi4, pucker, number, "
+       "chain, the geometry columns C-N, C-N-CA, N-CA, N-CA-C, CA-C, CA-C-N, C-O, CA-C-O, "
+       "N-CA-C-O, "
+       "C-OXT, CA-C-OXT and N-CA-C-OXT, and the frame columns N_x to C_z)"},
       // An ss column gives both or neither: with phi alone, psi is missing.
       {"ss,phi\nH,\n",
        "t: the first line names no psi column (a table names phi and psi, or ss; the columns "
-       "are residue, phi, psi, ss, omega, model, chi1 to chi4, pucker, number and chain)"},
+       "are residue, phi, psi, ss, omega, model, chi1 to chi4, pucker, number, "
+       "chain, the geometry columns C-N, C-N-CA, N-CA, N-CA-C, CA-C, CA-C-N, C-O, CA-C-O, "
+       "N-CA-C-O, "
+       "C-OXT, CA-C-OXT and N-CA-C-OXT, and the frame columns N_x to C_z)"},
       {"phi psi\n-57 -47\n",
        "t: row 1, column 1: unknown column: phi psi (the columns are residue, "
-       "phi, psi, ss, omega, model, chi1 to chi4, pucker, number and chain)"},
+       "phi, psi, ss, omega, model, chi1 to chi4, pucker, number, "
+       "chain, the geometry columns C-N, C-N-CA, N-CA, N-CA-C, CA-C, CA-C-N, C-O, CA-C-O, "
+       "N-CA-C-O, "
+       "C-OXT, CA-C-OXT and N-CA-C-OXT, and the frame columns N_x to C_z)"},
       {"\xEF\xBB\xBF\xEF\xBB\xBFphi\tpsi\n",
        "t: row 1, column 1: unknown column: \xEF\xBB\xBFphi (the columns are residue, phi, psi, "
-       "ss, omega, model, chi1 to chi4, pucker, number and chain)"},
+       "ss, omega, model, chi1 to chi4, pucker, number, "
+       "chain, the geometry columns C-N, C-N-CA, N-CA, N-CA-C, CA-C, CA-C-N, C-O, CA-C-O, "
+       "N-CA-C-O, "
+       "C-OXT, CA-C-OXT and N-CA-C-OXT, and the frame columns N_x to C_z)"},
       {"\xFE\xFFphi\tpsi\n",
        "t: the text is UTF-16 (big-endian), as its byte-order mark says; save it as UTF-8"},
   };

@@ -110,7 +110,8 @@ TEST(ResidueTable, RowsAgreeWithTheirChemistry) {
 TEST(ResidueTable, TemplateTableListsEveryRow) {
   const std::string text = TemplateTable();
   std::size_t rows = 0;
-  for (const ResidueType& type : StandardResidueTypes()) rows += type.sideChain.size();
+  for (const ResidueType& type : StandardResidueTypes())
+    rows += type.sideChain.size() + type.exoSideChain.size();
   EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), rows + 1);
   for (std::string_view line : {
            "residue\tatom\telement\tref1\tref2\tref3\tbond\tangle\ttorsion\tangle2\n",
@@ -118,6 +119,7 @@ TEST(ResidueTable, TemplateTableListsEveryRow) {
            "\nASN\tND2\tN\tCA\tCB\tCG\t1.324\t116.70\tchi2+180.000\t\n",
            "\nLYS\tNZ\tN\tCG\tCD\tCE\t1.486\t111.70\tchi4\t\n",
            "\nPRO\tCD\tC\tCA\tCB\tCG\t1.502\t106.10\t-33.565\t\n",
+           "\nPRO:exo\tCG\tC\tN\tCA\tCB\t1.495\t104.50\t-26.369\t\n",
            "\nTRP\tCH2\tC\tCD2\tCE2\tCZ2\t1.369\t117.50\t0.000\t\n",
        }) {
     EXPECT_NE(text.find(line), std::string::npos) << line;

@@ -182,6 +182,16 @@ std::string ModelName(const ModelJob& job, const ModelSet& set, std::size_t m) {
   return name;
 }
 
+// A chain's first phi and last psi as its caps take them: an empty phi
+// (NaN) the segment's unused one, an empty psi that of the O's torsion.
+double UsedPhi(const ModelSet& set, std::size_t at) {
+  return std::isnan(set.phi[at]) ? structure::kUnusedPhi : set.phi[at];
+}
+double UsedPsi(const ModelSet& set, std::size_t at) {
+  return std::isnan(set.psi[at]) && !set.geometry.empty() ? set.geometry[at].torsionO - 180
+                                                          : set.psi[at];
+}
+
 // The torsions of `count` models of a file from its model `first`.
 structure::ChainTorsions TorsionsOf(const ModelSet& set, std::size_t first, std::size_t count) {
   const std::size_t residues = set.sequence.size();
@@ -192,11 +202,16 @@ structure::ChainTorsions TorsionsOf(const ModelSet& set, std::size_t first, std:
   const std::span<const structure::Pucker> puckers =
       set.puckers.empty() ? std::span<const structure::Pucker>()
                           : std::span(set.puckers).subspan(from, size);
+  const auto part = [from, size](const auto& values) {
+    return values.empty() ? std::span(values) : std::span(values).subspan(from, size);
+  };
   return {{std::span(set.phi).subspan(from, size), std::span(set.psi).subspan(from, size),
            std::span(set.omega).subspan(from, size)},
           chi,
           static_cast<int>(count),
-          puckers};
+          puckers,
+          part(set.geometry),
+          part(set.frames)};
 }
 
 // The warnings of every model (prolines whose phi strains their ring, with
@@ -239,6 +254,7 @@ struct ChainBuild {
   std::optional<structure::CappedChain> capped;
   std::optional<structure::HydrogenChain> hydrogens;
   std::vector<Vec3> withCaps, withHydrogens;
+  bool framed = false;  // a residue of the chain has a frame: placed there, not shifted
 
   const Topology& WithCaps() const { return capped ? capped->topology : heavy; }
   const Topology& Written() const { return hydrogens ? hydrogens->topology : WithCaps(); }
@@ -250,16 +266,29 @@ ChainBuild BuildOfChain(const ModelSet& set, const structure::ChainRange& range,
   chain.range = range;
   const auto first = static_cast<std::size_t>(range.firstResidue);
   const auto count = static_cast<std::size_t>(range.residueCount);
-  // A capped C terminus has no OXT: the cap's N takes its place.
+  // A capped C terminus has no OXT: the cap's N takes its place. A table
+  // with a C-OXT column gives the last residue OXT where that cell does.
+  const bool tableOxt = set.geometry.empty() || set.geometryWithoutOxt ||
+                        !std::isnan(set.geometry[first + count - 1].bondCOXT);
   chain.heavy = structure::MakeTopology(std::span(set.sequence).subspan(first, count),
-                                        command.oxt && !command.caps.CappedC());
+                                        command.oxt && !command.caps.CappedC() && tableOxt);
+  for (std::size_t i = first; i < first + count && !set.frames.empty(); ++i)
+    chain.framed = chain.framed || set.frames[i].placed;
   if (!set.numbers.empty())
     structure::Renumber(chain.heavy, std::span(set.numbers).subspan(first, count));
   chain.range.hasOxt = chain.heavy.hasOxt;
   if (command.caps.Any())
     chain.capped = structure::AddCaps(chain.heavy, command.caps, command.geometry);
   chain.withCaps.resize(chain.capped ? chain.WithCaps().atoms.size() : 0);
-  if (command.hydrogens) chain.hydrogens = structure::AddHydrogens(chain.WithCaps());
+  if (command.hydrogens) {
+    chain.hydrogens = structure::AddHydrogens(chain.WithCaps());
+    // A segment that starts inside the chain (model 0's) has an N with one H.
+    std::vector<int> starts;
+    const int capOffset = command.caps.n != structure::NCap::kNone ? 1 : 0;
+    for (std::size_t i = first + 1; i < first + count && !set.frames.empty(); ++i)
+      if (set.frames[i].placed) starts.push_back(static_cast<int>(i - first) + capOffset);
+    structure::DetachSegmentStarts(*chain.hydrogens, chain.WithCaps(), starts);
+  }
   chain.withHydrogens.resize(chain.hydrogens ? chain.Written().atoms.size() : 0);
   return chain;
 }
@@ -277,6 +306,8 @@ structure::ChainTorsions TorsionsOf(const ModelSet& set, std::size_t first, std:
                        torsions.torsions.omega.subspan(from, size)};
   if (!torsions.chi.empty()) torsions.chi = torsions.chi.subspan(from * 4, size * 4);
   if (!torsions.puckers.empty()) torsions.puckers = torsions.puckers.subspan(from, size);
+  if (!torsions.geometry.empty()) torsions.geometry = torsions.geometry.subspan(from, size);
+  if (!torsions.frames.empty()) torsions.frames = torsions.frames.subspan(from, size);
   return torsions;
 }
 
@@ -358,10 +389,9 @@ void WriteFile(std::span<const ModelJob> jobs, const std::vector<ModelSet>& sets
           if (chain.capped) {
             const std::size_t at = (first + m) * set.sequence.size() +
                                    static_cast<std::size_t>(chain.range.firstResidue);
-            structure::PlaceCaps(
-                *chain.capped, set.phi[at],
-                set.psi[at + static_cast<std::size_t>(chain.range.residueCount) - 1], own,
-                chain.withCaps);
+            const std::size_t last = at + static_cast<std::size_t>(chain.range.residueCount) - 1;
+            structure::PlaceCaps(*chain.capped, UsedPhi(set, at), UsedPsi(set, last), own,
+                                 chain.withCaps);
             all = chain.withCaps;
           }
           if (chain.hydrogens) {
@@ -379,11 +409,13 @@ void WriteFile(std::span<const ModelJob> jobs, const std::vector<ModelSet>& sets
             low = i == 0 ? all[i].x : std::min(low, all[i].x);
             high = i == 0 ? all[i].x : std::max(high, all[i].x);
           }
-          const double shift = c == 0 ? 0 : extent + kChainMargin - low;
+          // A chain placed by its frames stays where they put it.
+          const bool stays = c == 0 || chain.framed;
+          const double shift = stays ? 0 : extent + kChainMargin - low;
           extent = c == 0 ? high : std::max(extent, high + shift);
           // The first chain as it was built (x + 0 would make -0 into 0).
-          const auto moved = [c, shift](const Vec3& p) {
-            return c == 0 ? p : Vec3{p.x + shift, p.y, p.z};
+          const auto moved = [stays, shift](const Vec3& p) {
+            return stays ? p : Vec3{p.x + shift, p.y, p.z};
           };
           for (const Vec3& p : own) joinedHeavy[heavyAt++] = moved(p);
           for (const Vec3& p : all) joinedWritten[writtenAt++] = moved(p);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <exception>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "structure/builder_kernel.hpp"
 #include "structure/geometry.hpp"
 #include "structure/structure_error.hpp"
+#include "structure/vector3.hpp"
 #include "structure/worker_pool.hpp"
 
 namespace pepchain::structure {
@@ -107,7 +109,102 @@ int ThreadsFor(int requested, std::size_t models) {
   return std::max(1, threads);
 }
 
+// `preset` with the values that `own` gives (its NaN fields the preset's).
+// A measured C-N-CA serves after a trans bond and a cis one alike; a
+// residue's own C-O and CA-C-O serve its O as a carboxyl terminus too.
+BackboneGeometry WithOwnGeometry(BackboneGeometry preset, const ResidueGeometry& own) {
+  const auto take = [](double& value, double given) {
+    if (!std::isnan(given)) value = given;
+  };
+  take(preset.bondCN, own.bondCN);
+  take(preset.angleCNCA, own.angleCNCA);
+  take(preset.angleCNCACis, own.angleCNCA);
+  take(preset.bondNCA, own.bondNCA);
+  take(preset.angleNCAC, own.angleNCAC);
+  take(preset.bondCAC, own.bondCAC);
+  take(preset.angleCACN, own.angleCACN);
+  take(preset.bondCO, own.bondCO);
+  take(preset.angleCACO, own.angleCACO);
+  take(preset.bondCOTerminal, own.bondCO);
+  take(preset.angleCACOTerminal, own.angleCACO);
+  take(preset.bondCOXT, own.bondCOXT);
+  take(preset.angleCACOXT, own.angleCACOXT);
+  return preset;
+}
+
+// The atom at `bond` from c, at the angle b-c-atom and the torsion
+// a-b-c-atom, in degrees.
+Vec3 PlaceByDegrees(const Vec3& a, const Vec3& b, const Vec3& c, double bond, double angle,
+                    double torsion) {
+  const SineCosine at = DegreesSinCos(angle);
+  const SineCosine turn = DegreesSinCos(torsion);
+  return PlaceFromInternal(a, b, c, bond, at.cosine, at.sine, turn.cosine, turn.sine);
+}
+
 }  // namespace
+
+void BuildSegment(const Topology& topology, const TorsionArrays& torsions,
+                  std::span<const ResidueGeometry> geometry, GeometryPreset preset, int first,
+                  int count, bool oxt, std::span<Vec3> coordinates, BuilderKernel kernel) {
+  const std::size_t n = topology.residues.size();
+  if (first < 0 || count < 0 ||
+      static_cast<std::size_t>(first) + static_cast<std::size_t>(count) > n ||
+      torsions.phi.size() != n || torsions.psi.size() != n ||
+      (!torsions.omega.empty() && torsions.omega.size() != n) ||
+      (!geometry.empty() && geometry.size() != n) ||
+      (oxt && (!topology.hasOxt || static_cast<std::size_t>(first + count) != n))) {
+    Fail(ErrorKind::kArgument,
+         "segment: residues " + std::to_string(first) + " to " + std::to_string(first + count) +
+             " of " + std::to_string(n) +
+             ", with phi, psi, omega (or none) and geometry (or none) "
+             "one per residue and OXT only on the last of a chain that has it (phi " +
+             std::to_string(torsions.phi.size()) + ", psi " + std::to_string(torsions.psi.size()) +
+             ", omega " + std::to_string(torsions.omega.size()) + ", geometry " +
+             std::to_string(geometry.size()) + ")");
+  }
+  CheckAtoms(topology, 1, coordinates.size());
+  if (count == 0) return;
+  const auto from = static_cast<std::size_t>(first);
+  const auto size = static_cast<std::size_t>(count);
+  builder_kernel::ChainWork work = ChainOf(topology, preset, coordinates);
+  work.residues = count;
+  work.topology = topology.residues.data() + from;
+  work.phi = torsions.phi.data() + from;
+  work.psi = torsions.psi.data() + from;
+  work.omega = torsions.omega.empty() ? TransOmegas(size) : torsions.omega.data() + from;
+  work.oxtAtom = oxt ? work.oxtAtom : -1;
+  FloatingPointEnvironment environment;
+  thread_local std::vector<ClassConstants> constants;
+  if (!geometry.empty()) {
+    constants.resize(size);
+    for (std::size_t i = 0; i < size; ++i) {
+      constants[i] = builder_kernel::ConstantsOf(WithOwnGeometry(
+          GeometryOf(preset, topology.residues[from + i].type->geometryClass), geometry[from + i]));
+    }
+    work.residueConstants = constants.data();
+  }
+  BuilderKernelFor(kernel).code->buildChain(work);
+  if (geometry.empty()) return;
+  // The O and OXT with torsions of their own, from the placed N, CA and C.
+  for (std::size_t i = from; i < from + size; ++i) {
+    const ResidueGeometry& own = geometry[i];
+    const bool terminal = oxt && i + 1 == n;
+    if (std::isnan(own.torsionO) && (!terminal || std::isnan(own.torsionOXT))) continue;
+    const BackboneGeometry g =
+        WithOwnGeometry(GeometryOf(preset, topology.residues[i].type->geometryClass), own);
+    Vec3* atoms = coordinates.data() + topology.residues[i].firstAtom;
+    const Vec3 n = atoms[kAtomN], ca = atoms[kAtomCA], c = atoms[kAtomC];
+    if (!std::isnan(own.torsionO)) {
+      atoms[kAtomO] = PlaceByDegrees(n, ca, c, terminal ? g.bondCOTerminal : g.bondCO,
+                                     terminal ? g.angleCACOTerminal : g.angleCACO, own.torsionO);
+    }
+    if (terminal) {
+      const double torsion = std::isnan(own.torsionOXT) ? own.torsionO + 180 : own.torsionOXT;
+      coordinates[static_cast<std::size_t>(work.oxtAtom)] =
+          PlaceByDegrees(n, ca, c, g.bondCOXT, g.angleCACOXT, torsion);
+    }
+  }
+}
 
 void BuildBackbones(const Topology& topology, const TorsionArrays& torsions, GeometryPreset preset,
                     std::span<Vec3> coordinates, const BuildOptions& options) {

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "structure/peptide.hpp"
+#include "structure/residue_geometry.hpp"
 #include "structure/worker_pool.hpp"
 
 namespace pepchain::structure {
@@ -72,5 +73,32 @@ void BuildBackbones(const Topology& topology, const TorsionArrays& torsions, Geo
                     std::span<Vec3> coordinates, const BuildOptions& options);
 void BuildBackbone(const Topology& topology, std::span<const ResidueTorsions> torsions,
                    GeometryPreset preset, std::span<Vec3> coordinates, BuilderKernel kernel);
+
+// The phi that a segment's first residue is taken to have where it gives
+// none (NaN): it moves no atom of the segment, only what hangs on its N
+// towards the residue before (a cap, caps.hpp; the H of an N that starts a
+// segment inside a chain, hydrogens.hpp).
+inline constexpr double kUnusedPhi = -60;
+
+// One run of bonded residues of a chain (a segment, residue_geometry.hpp):
+// residues [first, first + count) of `topology`, each with its own backbone
+// geometry where `geometry` gives it (one entry per residue of the
+// topology, or empty; a NaN field is the preset's), built as a chain of
+// their own in the builder's frame (the run's last residue's C at the
+// origin). Its first residue's phi and its last residue's omega are unused,
+// and its last residue has OXT only when `oxt` (the topology's OXT, on the
+// chain's last residue). An O (or OXT) with a torsion of its own
+// (N-CA-C-O, N-CA-C-OXT) is placed from its residue's N, CA and C by its
+// bond, angle and torsion; without one, in the peptide plane as
+// BuildBackbone places it; an OXT without a torsion beside an O with one,
+// opposite it (its torsion + 180). torsions: one model, one entry per
+// residue of the topology (omega may be empty: all 180), those of the run
+// finite; coordinates: one model's atoms, only the run's backbone atoms
+// written. The same bits on every kernel, and the bits of BuildBackbone
+// for a whole chain with no geometry given.
+void BuildSegment(const Topology& topology, const TorsionArrays& torsions,
+                  std::span<const ResidueGeometry> geometry, GeometryPreset preset, int first,
+                  int count, bool oxt, std::span<Vec3> coordinates,
+                  BuilderKernel kernel = BuilderKernel::kAuto);
 
 }  // namespace pepchain::structure

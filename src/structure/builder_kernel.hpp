@@ -80,8 +80,11 @@ struct ChainWork {
   const double* omega;            // degrees, one per residue (never null)
   const Residue* topology;        // residues entries: firstAtom, type
   const ClassConstants* classes;  // indexed by ResidueClass
-  int oxtAtom;                    // the OXT's index, or -1
-  Vec3* coordinates;              // the chain's atoms
+  // One per residue (a residue's own geometry over its class's), or null:
+  // every residue takes its class's. BuildChain only.
+  const ClassConstants* residueConstants;
+  int oxtAtom;        // the OXT's index, or -1
+  Vec3* coordinates;  // the chain's atoms
 };
 
 // Models [first, first + count) of a set of chains of one topology: model m
@@ -442,13 +445,17 @@ void BuildChain(const ChainWork& w) {
   alignas(64) int classOf[kBlock];
   const SinCos<Isa> trans = SinCosDegrees<Isa>(V{} + 180.0);
   Columns<Isa> g = IdentityColumns<Isa>();
+  // Each residue's constants, indexed by its class or, with per-residue
+  // constants, by itself: the same values through the same operations.
+  const bool perResidue = w.residueConstants != nullptr;
+  const ClassConstants* const classes = perResidue ? w.residueConstants : w.classes;
   for (int end = w.residues; end > 0; end -= kBlock) {
     const int begin = end > kBlock ? end - kBlock : 0;
     const int count = end - begin;
     const int padded = (count + L - 1) / L * L;
     for (int j = 0; j < padded; ++j) {
       const int k = begin + j;
-      classOf[j] = j < count ? ClassOf(w.topology[k]) : classOf[0];
+      classOf[j] = j >= count ? classOf[0] : perResidue ? k : ClassOf(w.topology[k]);
     }
     int broadcastClass = -1;
     ClassVectors<Isa> constants{};
@@ -480,10 +487,10 @@ void BuildChain(const ChainWork& w) {
       bool uniform = true;
       for (int l = 1; l < L; ++l) uniform = uniform && classOf[j + l] == classOf[j];
       if (!uniform) {
-        constants = PerLane<Isa>(w.classes, classOf + j);
+        constants = PerLane<Isa>(classes, classOf + j);
         broadcastClass = -1;
       } else if (classOf[j] != broadcastClass) {
-        constants = Broadcast<Isa>(w.classes[classOf[j]]);
+        constants = Broadcast<Isa>(classes[classOf[j]]);
         broadcastClass = classOf[j];
       }
       ResidueStep<Isa> step;
@@ -496,7 +503,7 @@ void BuildChain(const ChainWork& w) {
     for (int j = count - 1; j >= 0; --j) {
       const int k = begin + j;
       const Residue& residue = w.topology[k];
-      const ClassConstants& k0 = w.classes[classOf[j]];
+      const ClassConstants& k0 = classes[classOf[j]];
       Vec3* atoms = w.coordinates + residue.firstAtom;
       PlaceColumns<Isa>(g, nAtom[0][j], nAtom[1][j], nAtom[2][j], atoms[kAtomN]);
       PlaceColumnsInPlane<Isa>(g, k0.caY, k0.caZ, atoms[kAtomCA]);

@@ -11,8 +11,11 @@
 //   use them: aliphatic C-H (CT-HC, CT-H1, CT-HP) 1.090, aromatic and
 //   imidazole C-H (CA-HA, CW-H4, CR-H5) 1.080, N-H (N, NA, N2, N3) 1.010,
 //   O-H (OH-HO) 0.960, S-H (SH-HS) 1.336.
-// - Angles: tetrahedral (109.5) at sp3 centres and planar bisectors at sp2
-//   ones; the rotatable groups at amber14's angles (CT-OH-HO 108.5, C-OH-HO
+// - Angles: tetrahedral (109.5) at sp3 centres, a lone CH at the same angle
+//   to each of its centre's three bonds (the angle terms' optimum when their
+//   equilibria are one value, as amber14's are: 109.5 for H1-CT-N, H1-CT-C
+//   and HC-CT-CT, also where a proline ring squeezes its CA), planar
+//   bisectors at sp2 ones; the rotatable groups at amber14's angles (CT-OH-HO 108.5, C-OH-HO
 //   and CA-OH-HO 113.0, CT-SH-HS 96.0, CT-N3-H 109.5, C-N-H 120.0) and at
 //   staggered torsions: methyls, NH3+ and the hydroxyls and thiol of SER,
 //   THR and CYS trans (180) to the heavy atom two bonds back, the others at
@@ -25,6 +28,7 @@
 #include <unordered_map>
 
 #include "pdbx/pdbx_table.hpp"
+#include "structure/builder.hpp"
 #include "structure/residues.hpp"
 #include "structure/trigonometry.hpp"
 #include "structure/vector3.hpp"
@@ -393,6 +397,30 @@ HydrogenChain AddHydrogens(const Topology& heavy) {
   return chain;
 }
 
+void DetachSegmentStarts(HydrogenChain& chain, const Topology& heavy,
+                         std::span<const int> segmentStarts) {
+  const SineCosine angle = DegreesSinCos(kAmideAngle);
+  const SineCosine torsion = DegreesSinCos(kUnusedPhi + 180);
+  for (const int r : segmentStarts) {
+    if (r <= 0 || static_cast<std::size_t>(r) >= heavy.residues.size()) continue;
+    const Residue& residue = heavy.residues[static_cast<std::size_t>(r)];
+    const int n = AtomNamed(heavy, residue, "N");
+    const int ca = AtomNamed(heavy, residue, "CA");
+    const int c = AtomNamed(heavy, residue, "C");
+    if (n < 0 || ca < 0 || c < 0) continue;
+    for (HydrogenStep& step : chain.steps) {
+      // The amide H: on the N, planar between its CA and the C before.
+      if (step.on != n || step.shape != Shape::kPlanar || step.ref[0] != ca) continue;
+      step.shape = Shape::kTorsion;
+      step.ref = {c, ca, -1};
+      step.cosAngle = angle.cosine;
+      step.sinAngle = angle.sine;
+      step.cosTorsion = torsion.cosine;
+      step.sinTorsion = torsion.sine;
+    }
+  }
+}
+
 void PlaceHydrogens(const HydrogenChain& chain, std::span<const Vec3> heavy, std::span<Vec3> all) {
   for (std::size_t i = 0; i < chain.heavyAtoms.size(); ++i)
     all[static_cast<std::size_t>(chain.heavyAtoms[i])] = heavy[i];
@@ -406,9 +434,16 @@ void PlaceHydrogens(const HydrogenChain& chain, std::span<const Vec3> heavy, std
       case Shape::kPlanar:
         h = Plus(x, Scaled(Unit(Plus(from(0), from(1))), step.bond));
         break;
-      case Shape::kTetrahedralOne:
-        h = Plus(x, Scaled(Unit(Plus(Plus(from(0), from(1)), from(2))), step.bond));
+      case Shape::kTetrahedralOne: {
+        // The one direction at the same angle to all three bonds: the normal
+        // of the plane through the three unit vectors' tips, on the side
+        // away from them.
+        const Vec3 a = from(0), b = from(1), c = from(2);
+        const Vec3 normal = Unit(Cross(Minus(b, a), Minus(c, a)));
+        const double side = Dot(normal, Plus(Plus(a, b), c)) < 0 ? -1 : 1;
+        h = Plus(x, Scaled(normal, side * step.bond));
         break;
+      }
       case Shape::kTetrahedralTwo: {
         const Vec3 a = from(0), b = from(1);
         const Vec3 out = Unit(Plus(a, b));

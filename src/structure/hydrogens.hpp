@@ -31,8 +31,8 @@ enum class HydrogenShape : std::uint8_t {
   // In the plane of X's two neighbours ref[0] and ref[1], on the bisector of
   // their angle, away from both (sp2: amide H, aromatic CH, ring NH).
   kPlanar,
-  // Opposite X's three neighbours ref[0..2], along the sum of the unit
-  // vectors from them to X (a CH of a tetrahedral centre: HA, VAL HB).
+  // Opposite X's three neighbours ref[0..2], at the same angle to each of
+  // the three bonds (a CH of a tetrahedral centre: HA, VAL HB).
   kTetrahedralOne,
   // One of the two of a methylene X with neighbours ref[0] (towards the
   // backbone) and ref[1], at a tetrahedral H-X-H angle in the plane that
@@ -95,6 +95,15 @@ struct HydrogenChain {
 };
 
 HydrogenChain AddHydrogens(const Topology& heavy);
+
+// A chain of segments (residue_geometry.hpp): the N of each residue of
+// `segmentStarts` (indices into `heavy`'s residues, the first excluded) is
+// not bonded to the C before it, which lies elsewhere, so its one H is
+// placed from its own residue, as if the residue before lay at the unused
+// phi (builder.hpp): the amide's angle CA-N-H, the torsion C-CA-N-H
+// kUnusedPhi + 180. `chain` is AddHydrogens(heavy); a proline has no H.
+void DetachSegmentStarts(HydrogenChain& chain, const Topology& heavy,
+                         std::span<const int> segmentStarts);
 
 // One model: `heavy` holds an entry per atom of the heavy topology, `all`
 // one per atom of chain.topology.

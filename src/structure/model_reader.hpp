@@ -65,6 +65,9 @@ struct ModelSet {
   // One per residue and model (the table's backbone geometry columns: a
   // rebuilt structure's own bonds and angles), or empty: the preset's.
   std::vector<ResidueGeometry> geometry;
+  // A geometry without the C-OXT column: OXT as the command says. Otherwise
+  // a chain's last residue has OXT exactly where its bondCOXT is given.
+  bool geometryWithoutOxt = false;
   // One per residue and model (the frame columns: a placed residue starts
   // a segment there), or empty: today's frame.
   std::vector<SegmentFrame> frames;

@@ -55,6 +55,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <span>
+#include <string>
+#include <utility>
 
 #include "pdbx/pdbx_table.hpp"
 
@@ -445,27 +448,35 @@ std::string TemplateTable() {
       return index < 4 ? pdbx::kBackboneAtomNames[index]
                        : type.sideChain[static_cast<std::size_t>(index - 4)].name;
     };
-    for (const SideChainAtom& atom : type.sideChain) {
-      char numbers[64];
-      std::snprintf(numbers, sizeof numbers, "%.3f\t%.2f", atom.bondLength, atom.bondAngleDegrees);
-      std::string torsion;
-      if (!std::isnan(atom.secondAngleDegrees)) {
-        torsion = atom.torsionDegrees > 0 ? "branch+" : "branch-";
-      } else {
-        char value[32];
-        std::snprintf(value, sizeof value, "%+.3f", atom.torsionDegrees);
-        torsion = atom.chi < 0 ? value + (value[0] == '+' ? 1 : 0)
-                               : "chi" + std::to_string(atom.chi + 1) +
-                                     (atom.torsionDegrees == 0 ? "" : value);
+    // The ring a proline takes by default for its phi is either; its
+    // Cgamma-exo rows follow the Cgamma-endo ones, as "PRO:exo".
+    const std::string exo = std::string(type.name) + ":exo";
+    for (const auto& [label, rows] :
+         {std::pair<std::string_view, std::span<const SideChainAtom>>{type.name, type.sideChain},
+          {exo, type.exoSideChain}}) {
+      for (const SideChainAtom& atom : rows) {
+        char numbers[64];
+        std::snprintf(numbers, sizeof numbers, "%.3f\t%.2f", atom.bondLength,
+                      atom.bondAngleDegrees);
+        std::string torsion;
+        if (!std::isnan(atom.secondAngleDegrees)) {
+          torsion = atom.torsionDegrees > 0 ? "branch+" : "branch-";
+        } else {
+          char value[32];
+          std::snprintf(value, sizeof value, "%+.3f", atom.torsionDegrees);
+          torsion = atom.chi < 0 ? value + (value[0] == '+' ? 1 : 0)
+                                 : "chi" + std::to_string(atom.chi + 1) +
+                                       (atom.torsionDegrees == 0 ? "" : value);
+        }
+        char second[32] = "";
+        if (!std::isnan(atom.secondAngleDegrees)) {
+          std::snprintf(second, sizeof second, "%.2f", atom.secondAngleDegrees);
+        }
+        text.append(label).append("\t").append(atom.name).append("\t");
+        text.append(ElementSymbol(atom.element)).append("\t");
+        for (int k = 0; k < 3; ++k) text.append(name(atom.ref[k])).append("\t");
+        text.append(numbers).append("\t").append(torsion).append("\t").append(second).append("\n");
       }
-      char second[32] = "";
-      if (!std::isnan(atom.secondAngleDegrees)) {
-        std::snprintf(second, sizeof second, "%.2f", atom.secondAngleDegrees);
-      }
-      text.append(type.name).append("\t").append(atom.name).append("\t");
-      text.append(ElementSymbol(atom.element)).append("\t");
-      for (int k = 0; k < 3; ++k) text.append(name(atom.ref[k])).append("\t");
-      text.append(numbers).append("\t").append(torsion).append("\t").append(second).append("\n");
     }
   }
   return text;

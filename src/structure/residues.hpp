@@ -107,7 +107,8 @@ std::array<int, 4> ChiAtoms(const ResidueType& type, int chi);
 // (ref2-ref3-atom, degrees), torsion (ref1-ref2-ref3-atom: "chi2",
 // "chi2+180.000", a fixed value in degrees, or "branch+" / "branch-" for a
 // branch placed by its two angles) and angle2 (ref1-ref3-atom of a branch,
-// else empty).
+// else empty). A second ring form follows its type's rows, the residue
+// marked with it: "PRO:exo" (the Cgamma-exo ring; "PRO" is the Cgamma-endo).
 //   ALA	CB	C	N	C	CA	1.521	110.10	branch+	110.10
 std::string TemplateTable();
 

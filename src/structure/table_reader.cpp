@@ -76,6 +76,37 @@ Number ParseTorsion(std::string_view item) {
   return ParseNumber(item);
 }
 
+constexpr int kGeometryColumns = 12;
+constexpr int kFrameColumns = 9;
+
+// The geometry columns' names, each after the atoms it joins, in the order
+// of ResidueGeometry's fields; and the frame's.
+constexpr std::string_view kGeometryNames[kGeometryColumns] = {
+    "c-n", "c-n-ca", "n-ca",     "n-ca-c", "ca-c",     "ca-c-n",
+    "c-o", "ca-c-o", "n-ca-c-o", "c-oxt",  "ca-c-oxt", "n-ca-c-oxt"};
+constexpr std::string_view kFrameNames[kFrameColumns] = {"n_x",  "n_y", "n_z", "ca_x", "ca_y",
+                                                         "ca_z", "c_x", "c_y", "c_z"};
+
+// What a geometry column holds: a bond length, a bond angle or a torsion.
+enum class GeometryKind { kBond, kAngle, kTorsion };
+constexpr GeometryKind kGeometryKinds[kGeometryColumns] = {
+    GeometryKind::kBond,    GeometryKind::kAngle, GeometryKind::kBond,  GeometryKind::kAngle,
+    GeometryKind::kBond,    GeometryKind::kAngle, GeometryKind::kBond,  GeometryKind::kAngle,
+    GeometryKind::kTorsion, GeometryKind::kBond,  GeometryKind::kAngle, GeometryKind::kTorsion};
+
+// The geometry field of column k (kGeometryNames' order).
+double& GeometryField(ResidueGeometry& g, int k) {
+  double* const fields[kGeometryColumns] = {
+      &g.bondCN, &g.angleCNCA, &g.bondNCA,  &g.angleNCAC, &g.bondCAC,     &g.angleCACN,
+      &g.bondCO, &g.angleCACO, &g.torsionO, &g.bondCOXT,  &g.angleCACOXT, &g.torsionOXT};
+  return *fields[k];
+}
+
+constexpr int kTorsionOColumn = 8;  // N-CA-C-O
+constexpr int kOxtBondColumn = 9;   // C-OXT
+constexpr std::string_view kFrameShown[kFrameColumns] = {"N_x",  "N_y", "N_z", "CA_x", "CA_y",
+                                                         "CA_z", "C_x", "C_y", "C_z"};
+
 enum class Column {
   kPhi,
   kPsi,
@@ -86,7 +117,11 @@ enum class Column {
   kPucker,
   kNumber,
   kChain,
-  kChi1,
+  // The backbone geometry columns, in ResidueGeometry's order, then the
+  // frame's nine coordinates (N_x ... C_z).
+  kGeometry,
+  kFrame = kGeometry + kGeometryColumns,
+  kChi1 = kFrame + kFrameColumns,
   kChi2,
   kChi3,
   kChi4
@@ -103,7 +138,22 @@ std::optional<Column> ColumnNamed(std::string_view name) {
   const std::string lowered = Lowered(name);
   for (const auto& [text, column] : kNames)
     if (text == lowered) return column;
+  for (int k = 0; k < kGeometryColumns; ++k)
+    if (kGeometryNames[k] == lowered)
+      return static_cast<Column>(static_cast<int>(Column::kGeometry) + k);
+  for (int k = 0; k < kFrameColumns; ++k)
+    if (kFrameNames[k] == lowered) return static_cast<Column>(static_cast<int>(Column::kFrame) + k);
   return std::nullopt;
+}
+
+bool IsGeometry(Column column) {
+  return column >= Column::kGeometry && column < Column::kFrame;
+}
+bool IsFrame(Column column) {
+  return column >= Column::kFrame && column < Column::kChi1;
+}
+Column GeometryColumn(int k) {
+  return static_cast<Column>(static_cast<int>(Column::kGeometry) + k);
 }
 
 // The values of one line.
@@ -150,8 +200,9 @@ class Lines {
 };
 
 constexpr const char* kColumnList =
-    " (the columns are residue, phi, psi, ss, omega, model, chi1 to chi4, pucker, number and "
-    "chain)";
+    " (the columns are residue, phi, psi, ss, omega, model, chi1 to chi4, pucker, number, "
+    "chain, the geometry columns C-N, C-N-CA, N-CA, N-CA-C, CA-C, CA-C-N, C-O, CA-C-O, N-CA-C-O, "
+    "C-OXT, CA-C-OXT and N-CA-C-OXT, and the frame columns N_x to C_z)";
 
 char TableDelimiter(std::string_view firstLine) {
   return firstLine.find('\t') != std::string_view::npos ? '\t' : ',';
@@ -180,8 +231,11 @@ class TableReader {
     FailFile(std::string(file_) + ": " + what);
   }
   [[noreturn]] void FailAt(std::size_t column, const std::string& what) const {
-    Fail("row " + std::to_string(lines_.Number()) + ", column " + std::to_string(column + 1) +
-         " (" + ItemShown(header_[column]) + "): " + what);
+    FailAtRow(lines_.Number(), column, what);
+  }
+  [[noreturn]] void FailAtRow(int row, std::size_t column, const std::string& what) const {
+    Fail("row " + std::to_string(row) + ", column " + std::to_string(column + 1) + " (" +
+         ItemShown(header_[column]) + "): " + what);
   }
 
   void ReadHeader(std::string_view line) {
@@ -208,7 +262,22 @@ class TableReader {
       if (*column == Column::kNumber) hasNumber_ = true;
       if (*column == Column::kChain) hasChain_ = true;
       if (*column == Column::kSs) ss_ = i;
+      if (IsGeometry(*column)) hasGeometry_ = true;
+      if (IsFrame(*column)) ++frameColumns_;
+      if (*column == GeometryColumn(kOxtBondColumn)) hasOxtColumn_ = true;
     }
+    if (frameColumns_ != 0 && frameColumns_ != kFrameColumns) {
+      for (int k = 0; k < kFrameColumns; ++k) {
+        const Column wanted = static_cast<Column>(static_cast<int>(Column::kFrame) + k);
+        if (std::none_of(columns_.begin(), columns_.end(),
+                         [wanted](const auto& seen) { return seen.first == wanted; })) {
+          Fail("the first line names no " + ItemShown(kFrameShown[k]) +
+               " column (a frame has the nine columns N_x, N_y, N_z, CA_x, CA_y, CA_z, C_x, C_y "
+               "and C_z, or none)");
+        }
+      }
+    }
+    set_.geometryWithoutOxt = hasGeometry_ && !hasOxtColumn_;
     // phi and psi, or an ss column alone that gives both in every row.
     auto named = [this](Column wanted) {
       for (const auto& [column, index] : columns_)
@@ -273,8 +342,31 @@ class TableReader {
     std::size_t numberColumn = 0;
     std::string_view chain = "A";
     std::size_t chainColumn = 0;
+    // An empty phi or psi cell, allowed only at a segment's ends.
+    std::optional<std::size_t> emptyPhi, emptyPsi;
+    ResidueGeometry geometry;
+    SegmentFrame frame;
+    double* const frameCells[kFrameColumns] = {&frame.n.x,  &frame.n.y,  &frame.n.z,
+                                               &frame.ca.x, &frame.ca.y, &frame.ca.z,
+                                               &frame.c.x,  &frame.c.y,  &frame.c.z};
+    std::optional<std::size_t> filledFrame, emptyFrame;
     for (const auto& [column, index] : columns_) {
       const std::string_view item = fields_[index];
+      if (IsGeometry(column)) {
+        const int k = static_cast<int>(column) - static_cast<int>(Column::kGeometry);
+        if (!item.empty()) GeometryField(geometry, k) = GeometryAt(index, item, kGeometryKinds[k]);
+        continue;
+      }
+      if (IsFrame(column)) {
+        const int k = static_cast<int>(column) - static_cast<int>(Column::kFrame);
+        if (item.empty()) {
+          if (!emptyFrame || index < *emptyFrame) emptyFrame = index;
+        } else {
+          *frameCells[k] = TorsionAt(index, item);
+          filledFrame = index;
+        }
+        continue;
+      }
       switch (column) {
         case Column::kResidue:
           type = FindResidueType(item);
@@ -284,10 +376,20 @@ class TableReader {
           modelName = item;
           break;
         case Column::kPhi:
-          if (!preset) torsions.phi = TorsionAt(index, item);
+          if (!preset && item.empty()) {
+            emptyPhi = index;
+            torsions.phi = NAN;
+          } else if (!preset) {
+            torsions.phi = TorsionAt(index, item);
+          }
           break;
         case Column::kPsi:
-          if (!preset) torsions.psi = TorsionAt(index, item);
+          if (!preset && item.empty()) {
+            emptyPsi = index;
+            torsions.psi = NAN;
+          } else if (!preset) {
+            torsions.psi = TorsionAt(index, item);
+          }
           break;
         case Column::kSs:
           break;
@@ -324,6 +426,11 @@ class TableReader {
     // As for chi: a row without a residue column is GLY's.
     if (pucker != Pucker::kDefault && type->exoSideChain.empty())
       FailAt(puckerColumn, std::string(type->name) + " has no ring pucker (only PRO has one)");
+    if (filledFrame && emptyFrame) FailAt(*emptyFrame, "the frame needs all nine cells");
+    if (filledFrame) {
+      CheckFrame(frame, *filledFrame);
+      frame.placed = true;
+    }
 
     if (set_.names.empty() || modelName != set_.names.back()) {
       if (!set_.names.empty()) FinishModel();
@@ -352,12 +459,48 @@ class TableReader {
     // A new chain's numbers start afresh.
     const bool chainStarts = hasChain_ && CheckChain(chain, chainColumn);
     if (hasNumber_) CheckNumber(number, numberColumn, chainStarts);
+    // A segment starts at a model's first row, a chain's and a row with a
+    // frame: only there may phi be empty, and only before one may psi (where
+    // the row's O has a torsion of its own).
+    const bool segmentStarts = residueInModel_ == 0 || chainStarts || frame.placed;
+    if (openPsi_ && !segmentStarts) FailAtRow(openPsi_->first, openPsi_->second, "empty item");
+    openPsi_.reset();
+    if (emptyPhi && !segmentStarts) FailAt(*emptyPhi, "empty item");
+    if (emptyPsi) {
+      if (std::isnan(geometry.torsionO)) FailAt(*emptyPsi, "empty item");
+      openPsi_ = {lines_.Number(), *emptyPsi};
+    }
     ++residueInModel_;
     set_.phi.push_back(torsions.phi);
     set_.psi.push_back(torsions.psi);
     set_.omega.push_back(torsions.omega);
     if (hasChi_) set_.chi.insert(set_.chi.end(), torsions.chi.begin(), torsions.chi.end());
     if (hasPucker_) set_.puckers.push_back(pucker);
+    if (hasGeometry_) set_.geometry.push_back(geometry);
+    if (frameColumns_ != 0) set_.frames.push_back(frame);
+  }
+
+  // A geometry cell: a bond length above 0 (Angstrom), a bond angle above 0
+  // and below 180 degrees, or a torsion (any finite number of degrees).
+  double GeometryAt(std::size_t column, std::string_view item, GeometryKind kind) const {
+    const double value = TorsionAt(column, item);
+    if (kind == GeometryKind::kBond && !(value > 0))
+      FailAt(column, "not a bond length: " + ItemShown(item) + " (above 0 A)");
+    if (kind == GeometryKind::kAngle && !(value > 0 && value < 180))
+      FailAt(column, "not a bond angle: " + ItemShown(item) + " (above 0 and below 180 degrees)");
+    return value;
+  }
+
+  // A frame's N, CA and C: three points of a plane, not of one line.
+  void CheckFrame(const SegmentFrame& frame, std::size_t column) const {
+    const Vec3 a{frame.n.x - frame.ca.x, frame.n.y - frame.ca.y, frame.n.z - frame.ca.z};
+    const Vec3 b{frame.c.x - frame.ca.x, frame.c.y - frame.ca.y, frame.c.z - frame.ca.z};
+    const Vec3 normal{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    const double area = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+    const double lengths =
+        std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z) * std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z);
+    // sin(N-CA-C) below 1e-6: no plane to place a residue in.
+    if (!(area > 1e-6 * lengths)) FailAt(column, "the frame's N, CA and C lie on one line");
   }
 
   // A fault of the model being read, named by its first row (a table without
@@ -501,6 +644,12 @@ class TableReader {
   bool hasPucker_ = false;
   bool hasNumber_ = false;
   bool hasChain_ = false;
+  bool hasGeometry_ = false;
+  bool hasOxtColumn_ = false;
+  int frameColumns_ = 0;
+  // A row whose psi is empty (its N-CA-C-O given), waiting for the next row
+  // to start a segment: its row and column.
+  std::optional<std::pair<int, std::size_t>> openPsi_;
   int modelFirstRow_ = 0;
   std::size_t residueInModel_ = 0;
   ModelSet set_;

@@ -21,6 +21,22 @@
 //   model         rows with the same value in a row form one model
 //   chi1..chi4    degrees; empty for the residue's default
 //   pucker        a proline's ring: endo or exo; empty for the one that fits phi
+//   C-N, C-N-CA, N-CA, N-CA-C, CA-C, CA-C-N, C-O, CA-C-O, N-CA-C-O, C-OXT,
+//   CA-C-OXT, N-CA-C-OXT
+//                 the residue's own backbone geometry (residue_geometry.hpp):
+//                 bond lengths in A above 0, bond angles above 0 and below 180
+//                 degrees, the O's and OXT's torsions; empty for the preset's
+//                 value (the O and OXT in the peptide plane). With a C-OXT
+//                 column a chain's last residue has OXT exactly where that cell
+//                 is filled; without it, OXT as the command says
+//   N_x, N_y, N_z, CA_x, CA_y, CA_z, C_x, C_y, C_z
+//                 a frame: all nine cells of a row or none; a row with a frame
+//                 starts a segment of its chain, its N, CA and C there
+//
+// A segment starts at a chain's first row (a model's, without a chain
+// column) and at every row with a frame. phi may be empty at a segment's
+// first row, and psi at its last where the row gives N-CA-C-O: the rebuild
+// uses neither; an empty phi or psi anywhere else is an error.
 #pragma once
 
 #include <string_view>

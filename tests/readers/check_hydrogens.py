@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Hands pepchain-batch's files with hydrogens (--hydrogens) to the field's tools.
 
-Every residue type in every protonation state as GLY-X-GLY, and a 20-residue
-alpha helix of all twenty types beginning with a proline, each written as PDB
-and as mmCIF, and:
+Every residue type in every protonation state as GLY-X-GLY, a 20-residue
+alpha helix of all twenty types beginning with a proline, and ALA-GLY-PRO-ALA
+with a cis GLY-PRO bond (GLY's omega 0: the cis geometry at the proline's N),
+each written as PDB and as mmCIF, and:
 
 - OpenMM 7.7 with amber14-all.xml creates a system straight from the file
   (no Modeller, no PDBFixer), and getMatchingTemplates names the intended
@@ -54,13 +55,15 @@ def missing_tools():
     return missing
 
 
-def write(binary, workdir, name, residues, phi, psi):
-    """The chain of `residues` (state names) as NAME.pdb and NAME.cif; the two paths."""
+def write(binary, workdir, name, residues, phi, psi, omega):
+    """The chain of `residues` (state names) as NAME.pdb and NAME.cif, with
+    omega[i] the torsion of residue i's peptide bond to the next (None: trans);
+    the two paths."""
     table = os.path.join(workdir, name + ".tsv")
     with open(table, "w") as out:
-        out.write("residue\tphi\tpsi\n")
-        for residue in residues:
-            out.write(f"{residue}\t{phi}\t{psi}\n")
+        out.write("residue\tphi\tpsi\tomega\n")
+        for residue, torsion in zip(residues, omega):
+            out.write(f"{residue}\t{phi}\t{psi}\t{'' if torsion is None else torsion}\n")
     paths = []
     for extension in ("pdb", "cif"):
         path = os.path.join(workdir, f"{name}.{extension}")
@@ -155,6 +158,19 @@ def check_readers(path, atoms, names):
     return failures
 
 
+def check_omega(path, omega):
+    """The peptide bonds' omega as asked (within a degree), measured by gemmi."""
+    import math
+    import gemmi
+    residues = gemmi.read_structure(path)[0][0]
+    failures = []
+    for k, asked in enumerate(omega[:-1]):
+        measured = math.degrees(gemmi.calculate_omega(residues[k], residues[k + 1]))
+        if abs((measured - (180 if asked is None else asked) + 180) % 360 - 180) > 1:
+            failures.append(f"{path}: omega of residue {k + 1} {measured:.2f}, asked {asked}")
+    return failures
+
+
 def main():
     binary = program_argument(__doc__)
     missing = missing_tools()
@@ -164,12 +180,15 @@ def main():
         return report([], missing, "")
     failures = []
     with tempfile.TemporaryDirectory() as workdir:
-        cases = [(f"gly_{s.lower()}_gly", ["GLY", s, "GLY"], -120, 130) for s in STATES]
-        cases.append(("helix", HELIX, -57, -47))
-        for name, residues, phi, psi in cases:
-            for path in write(binary, workdir, name, residues, phi, psi):
+        cases = [(f"gly_{s.lower()}_gly", ["GLY", s, "GLY"], -120, 130, [None] * 3)
+                 for s in STATES]
+        cases.append(("helix", HELIX, -57, -47, [None] * len(HELIX)))
+        cases.append(("cis_proline", ["ALA", "GLY", "PRO", "ALA"], -75, 145, [None, 0, None, None]))
+        for name, residues, phi, psi, omega in cases:
+            for path in write(binary, workdir, name, residues, phi, psi, omega):
                 atoms = read_openmm(path).topology.getNumAtoms()
                 failures += check_openmm(path, residues)
+                failures += check_omega(path, omega)
                 failures += check_readers(path, atoms, [STANDARD.get(r, r) for r in residues])
                 if not any(r in STANDARD and r != "HIE" for r in residues):
                     failures += check_pdbfixer(path)

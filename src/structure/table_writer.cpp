@@ -1,0 +1,116 @@
+// Model sets as tables (table_writer.hpp).
+#include "structure/table_writer.hpp"
+
+#include <charconv>
+#include <cmath>
+
+#include "structure/residues.hpp"
+
+namespace pepchain::structure {
+namespace {
+
+// `value` with `decimals` decimals (the decimal nearest to the double's
+// binary value), or nothing for NaN.
+void AppendFixed(std::string& out, double value, int decimals) {
+  if (std::isnan(value)) return;
+  // A double's whole part has at most 309 digits.
+  char text[352];
+  const std::to_chars_result end =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  out.append(text, end.ptr);
+}
+
+constexpr const char* kGeometryHeader =
+    "\tC-N\tC-N-CA\tN-CA\tN-CA-C\tCA-C\tCA-C-N\tC-O\tCA-C-O\tN-CA-C-O";
+constexpr const char* kOxtHeader = "\tC-OXT\tCA-C-OXT\tN-CA-C-OXT";
+constexpr const char* kFrameHeader = "\tN_x\tN_y\tN_z\tCA_x\tCA_y\tCA_z\tC_x\tC_y\tC_z";
+
+}  // namespace
+
+std::string TableText(const ModelSet& set) {
+  const std::size_t n = set.sequence.size();
+  const std::size_t models = set.names.size();
+  bool residues = set.hasResidueColumn;
+  for (const ResidueType* type : set.sequence) residues = residues || type != &Glycine();
+  const bool oxt = !set.geometryWithoutOxt;
+  std::string out;
+  out.reserve(models * n * (set.geometry.empty() ? 48 : 160) + 256);
+  // The first line: the first column's name without a tab before it.
+  std::string header;
+  if (set.hasModelColumn) header += "\tmodel";
+  if (!set.chains.empty()) header += "\tchain";
+  if (!set.numbers.empty()) header += "\tnumber";
+  if (residues) header += "\tresidue";
+  header += "\tphi\tpsi\tomega";
+  if (!set.chi.empty()) header += "\tchi1\tchi2\tchi3\tchi4";
+  if (!set.puckers.empty()) header += "\tpucker";
+  if (!set.geometry.empty()) {
+    header += kGeometryHeader;
+    if (oxt) header += kOxtHeader;
+  }
+  if (!set.frames.empty()) header += kFrameHeader;
+  out.append(header, 1);
+  out += '\n';
+  for (std::size_t m = 0; m < models; ++m) {
+    std::size_t chain = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t at = m * n + i;
+      if (set.hasModelColumn) out += set.names[m] + '\t';
+      if (!set.chains.empty()) {
+        while (chain + 1 < set.chains.size() &&
+               static_cast<int>(i) >= set.chains[chain + 1].firstResidue) {
+          ++chain;
+        }
+        out += set.chains[chain].id;
+        out += '\t';
+      }
+      if (!set.numbers.empty()) {
+        out += std::to_string(set.numbers[i].number);
+        if (set.numbers[i].insertionCode != ' ') out += set.numbers[i].insertionCode;
+        out += '\t';
+      }
+      if (residues) {
+        out += set.sequence[i]->name;
+        out += '\t';
+      }
+      AppendFixed(out, set.phi[at], 6);
+      out += '\t';
+      AppendFixed(out, set.psi[at], 6);
+      out += '\t';
+      AppendFixed(out, set.omega[at], 6);
+      if (!set.chi.empty()) {
+        for (std::size_t k = 0; k < 4; ++k) {
+          out += '\t';
+          AppendFixed(out, set.chi[4 * at + k], 6);
+        }
+      }
+      if (!set.puckers.empty()) {
+        out += '\t';
+        if (set.puckers[at] == Pucker::kEndo) out += "endo";
+        if (set.puckers[at] == Pucker::kExo) out += "exo";
+      }
+      if (!set.geometry.empty()) {
+        const ResidueGeometry& g = set.geometry[at];
+        const double values[] = {g.bondCN,   g.angleCNCA, g.bondNCA,     g.angleNCAC,
+                                 g.bondCAC,  g.angleCACN, g.bondCO,      g.angleCACO,
+                                 g.torsionO, g.bondCOXT,  g.angleCACOXT, g.torsionOXT};
+        for (std::size_t k = 0; k < (oxt ? 12u : 9u); ++k) {
+          out += '\t';
+          AppendFixed(out, values[k], 6);
+        }
+      }
+      if (!set.frames.empty()) {
+        const SegmentFrame& f = set.frames[at];
+        const double values[] = {f.n.x, f.n.y, f.n.z, f.ca.x, f.ca.y, f.ca.z, f.c.x, f.c.y, f.c.z};
+        for (const double value : values) {
+          out += '\t';
+          if (f.placed) AppendFixed(out, value, 4);
+        }
+      }
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+}  // namespace pepchain::structure
