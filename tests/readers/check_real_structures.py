@@ -20,19 +20,22 @@ PDB and as mmCIF, and reads both files and the original with gemmi:
   RMSD at most 0.6 A. With its chi exact, an atom lies off by what the
   standard bond angles and lengths differ from the structure's own: a few
   degrees in crystal structures, up to ten in NMR models, each moving the
-  atoms beyond it by up to 0.25 A a bond (a TYR OH of the
-  NMR model 1LCD, 1.8 A off at six bonds). The atoms no chi places (CB, VAL
+  atoms beyond it by up to 0.25 A a bond (a TYR OH of the NMR model 1LCD,
+  1.8 A off at six bonds). The atoms no chi places (CB, VAL
   and ILE CG2, THR CG2, LEU CD2, ARG NH1/NH2, the rings) are held by this
   bound; a wrong chirality there is 2.4 A off one or two bonds from CA, and
   a swapped pair (ILE CG1/CG2, ASN OD1/ND2, HIS ND1/CD2) shows in its chi;
 - where the original has hydrogens, the --hydrogens rebuild gives each HIS,
   ASP, GLU, LYS and CYS the hydrogens of its state as the original does
   (HD1 and HE2 of a histidine, HD2 of an aspartate, ...);
-- a file without an amino-acid chain is refused with one line on standard
-  error, status 1 and nothing written.
+- a file without an amino-acid chain (ions alone, a header alone) and a
+  file cut short are refused with one line on standard error, status 1 and
+  nothing written.
 
-Prints per chain: the residues, the backbone's largest deviation, the side
-chains' RMSD and largest deviation, and the largest chi difference.
+Prints what --extract leaves out (waters aside), and per chain: the
+residues, the backbone's largest deviation, the side chains' RMSD and
+largest deviation, the largest chi difference and the largest share of its
+bound a side-chain atom takes.
 
 Usage: check_real_structures.py PEPCHAIN_BATCH_BINARY
 Exit status 77 (skipped) when gemmi or the entries are missing.
