@@ -3,11 +3,11 @@
 // limits of what is read, and names and model values escaped in messages.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
 
+#include "support/gunzip.hpp"
 #include "support/run_batch.hpp"
 #include "support/sanitizers.hpp"
 
@@ -15,6 +15,7 @@ namespace pepchain {
 namespace {
 
 using testing::BatchRun;
+using testing::Gzip;
 using testing::MakeTempDirectory;
 using testing::ReadFileBytes;
 using testing::RemoveTree;
@@ -30,21 +31,6 @@ std::string Error(const std::string& line) {
 
 std::string OnePdb() {
   return ReadFileBytes(std::string(PEPCHAIN_SOURCE_DIR) + "/tests/acceptance/one.pdb");
-}
-
-// `text` as one gzip member.
-std::string Gzip(const std::string& text) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&z, text.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(out.size() - z.avail_out);
-  deflateEnd(&z);
-  return out;
 }
 
 // A directory with files, in which pepchain-batch runs.

@@ -4,7 +4,8 @@
 Every quoted include of src/ and python/src/ must run downward, to a layer
 that LAYERS lets the including layer see (the layers it names and,
 transitively, those below them), and no file may reach itself through its
-includes (a circle that #pragma once hides). Prints each fault and exits 1,
+includes (a circle that #pragma once hides). The headers of a library that
+LIBRARIES gives to one layer are included by that layer alone. Prints each fault and exits 1,
 else exits 0.
 
     tests/layers.py [ROOT]        (ROOT: the checkout, by default this one)
@@ -29,14 +30,24 @@ LAYERS = {
     # The classic program's phases on host paths, for pepchain-batch --classic
     # and the Python module.
     "hosted": ["backbone", "files", "structure"],
-    "batch": ["hosted", "backbone", "files", "structure"],
+    # Real structures read (with gemmi, its only includer) and measured into
+    # model sets.
+    "extract": ["structure", "files", "platform", "pdbx"],
+    "batch": ["hosted", "backbone", "files", "structure", "extract"],
     # pepchain's start (src/main.cpp).
     "main": ["backbone"],
     # The Python module's bindings: the libraries, never the batch program.
-    "python": ["hosted", "backbone", "files", "structure"],
+    "python": ["hosted", "backbone", "files", "structure", "extract"],
+}
+
+# The folders of a library's headers, and the one layer that includes them.
+LIBRARIES = {
+    # gemmi (Debian's gemmi-dev): the structure files' reader.
+    "gemmi/": "extract",
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+ANGLE_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.MULTILINE)
 SOURCE_SUFFIXES = {".hpp", ".cpp", ".h", ".cc"}
 
 
@@ -102,6 +113,13 @@ def find_faults(root):
             if layer is not None and target_layer is not None and target_layer not in below(layer):
                 faults.append(f"{path.relative_to(root)}:{line}: includes \"{name}\": "
                               f"{layer} does not stand over {target_layer}")
+        for match in ANGLE_INCLUDE.finditer(text):
+            name = match.group(1)
+            for folder, owner in LIBRARIES.items():
+                if name.startswith(folder) and layer != owner:
+                    line = text.count("\n", 0, match.start()) + 1
+                    faults.append(f"{path.relative_to(root)}:{line}: includes <{name}>: "
+                                  f"only {owner} includes {folder}")
         graph[path] = edges
     faults.extend(circles(root, graph))
     return faults
@@ -139,7 +157,9 @@ def self_test():
         "src/platform/host.hpp": '#include "textio/print.hpp"\n',
         "src/textio/print.hpp": '#include "textio/channels.hpp"\n',
         "src/textio/channels.hpp": '#include "textio/print.hpp"\n',
-        "src/structure/model.hpp": '#include "platform/host.hpp"\n#include "batch/made.hpp"\n',
+        "src/structure/model.hpp": '#include "platform/host.hpp"\n#include "batch/made.hpp"\n'
+                                   '#include <gemmi/model.hpp>\n',
+        "src/extract/read.cpp": '#include <gemmi/mmread.hpp>\n',
         "python/src/module.cpp": '#include "bindings.hpp"\n#include "structure/model.hpp"\n',
         "python/src/bindings.hpp": '#include "files/none.hpp"\n',
     }
@@ -152,6 +172,7 @@ def self_test():
         expected = [
             'src/platform/host.hpp:1: includes "textio/print.hpp": platform does not stand over textio',
             'src/structure/model.hpp:2: includes "batch/made.hpp": structure does not stand over batch',
+            "src/structure/model.hpp:3: includes <gemmi/model.hpp>: only extract includes gemmi/",
             "include circle: src/textio/print.hpp -> src/textio/channels.hpp -> src/textio/print.hpp",
         ]
         if sorted(found) != sorted(expected):

@@ -4,9 +4,11 @@
 // the rest of its segment, and the same bits from every kernel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "structure/builder.hpp"
@@ -206,8 +208,11 @@ std::vector<double> FieldsOf(const ResidueGeometry& g) {
 }
 
 TEST(Segments, RebuildsKnownCoordinatesFromTheirGeometryAndFrames) {
+  // Three structures of one sequence, rebuilt as three models of one call.
+  std::vector<Structure> structures;
+  Measured all;
   for (const unsigned seed : {1u, 2u, 3u}) {
-    const Structure s = KnownStructure(seed);
+    const Structure& s = structures.emplace_back(KnownStructure(seed));
     const Measured m = MeasureStructure(s);
     // The measurement finds the geometry the chain was built with (so every
     // field was built as given), but where a break cut it.
@@ -220,9 +225,26 @@ TEST(Segments, RebuildsKnownCoordinatesFromTheirGeometryAndFrames) {
         EXPECT_LT(std::fabs(apart), 1e-9) << "residue " << r << ", field " << k;
       }
     }
-    std::vector<Vec3> rebuilt(s.atoms.size());
-    BuildChains(s.topology, m.Chains(), {}, rebuilt);
-    EXPECT_LT(Farthest(s.atoms, rebuilt), 1e-9) << "seed " << seed;
+    const auto append = [](auto& to, const auto& from) {
+      to.insert(to.end(), from.begin(), from.end());
+    };
+    append(all.phi, m.phi);
+    append(all.psi, m.psi);
+    append(all.omega, m.omega);
+    append(all.chi, m.chi);
+    append(all.geometry, m.geometry);
+    append(all.frames, m.frames);
+    append(all.puckers, m.puckers);
+  }
+  const Topology& topology = structures[0].topology;
+  const std::size_t atoms = topology.atoms.size();
+  std::vector<Vec3> rebuilt(3 * atoms);
+  ChainTorsions chains = all.Chains();
+  chains.models = 3;
+  BuildChains(topology, chains, {}, rebuilt);
+  for (std::size_t m = 0; m < 3; ++m) {
+    const std::vector<Vec3> model(rebuilt.begin() + m * atoms, rebuilt.begin() + (m + 1) * atoms);
+    EXPECT_LT(Farthest(structures[m].atoms, model), 1e-9) << "model " << m;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "extract/structure_file.hpp"
 #include "files/shown_text.hpp"
 #include "pepchain_version.hpp"
 #include "structure/secondary_structure.hpp"
@@ -29,6 +30,7 @@ struct GivenOptions {
   bool sync = false;
   bool check = false;
   bool hydrogens = false;
+  bool extract = false;
 };
 
 // One option: how it is spelled, what it does, and its lines of the help.
@@ -116,6 +118,13 @@ constexpr Option kOptions[] = {
              "--hydrogens, then a blank line and the hydrogens'\n"
              "table",
      .action = Action::kTemplates},
+    {.name = "--extract",
+     .help = "read each STRUCTURE (a PDB or PDBx/mmCIF file, .gz too)\n"
+             "and write the table that rebuilds it: its chains,\n"
+             "numbers, residues, torsions, chi, puckers, states,\n"
+             "backbone geometry and placement; what it leaves out\n"
+             "goes to standard error",
+     .flag = &GivenOptions::extract},
     {.name = "--classic",
      .help = "pepchain's own 66-column records (or its mmCIF for\n"
              ".cif), CR LF, one classic model a file; no tables, -o,\n"
@@ -145,6 +154,8 @@ constexpr std::string_view kUsageBeforeOptions =
     "  or:  pepchain-batch [OPTIONS] -d DIR MODEL...\n"
     "  or:  pepchain-batch [OPTIONS] -o FILE MODEL...\n"
     "  or:  pepchain-batch [OPTIONS] --ss STRING OUTPUT\n"
+    "  or:  pepchain-batch --extract STRUCTURE TABLE\n"
+    "  or:  pepchain-batch --extract -d DIR STRUCTURE...\n"
     "Build the chain of each model (a classic model file or a table of torsions):\n"
     "its backbone and its residues' side chains. Write its atoms to OUTPUT, with -d\n"
     "to DIR/NAME.pdb for each MODEL named NAME.EXT, or with -o every model of every\n"
@@ -180,6 +191,14 @@ constexpr std::string_view kUsageAfterOptions =
     "(Nepsilon2-H), CYS neutral; a residue column or --sequence names the others:\n"
     "HID, HIP, ASH, GLH, LYN, CYM (the files name them HIS, ASP, ...: their\n"
     "hydrogens tell the state).\n"
+    "--extract reads a STRUCTURE (PDB or PDBx/mmCIF, .gz too, - for standard input)\n"
+    "and writes its TABLE (- for standard output; .gz compressed), with -d each one\n"
+    "as DIR/NAME.tsv: the first model and alternative location, chains and numbers\n"
+    "as the authors give them, a segment for each run of residues whose C(i)-N(i+1)\n"
+    "is within 2.0 A, each segment placed where it was. What it leaves out (waters,\n"
+    "hetero groups, nucleic acids, residues other than the twenty or without N, CA\n"
+    "and C) goes to standard error; a STRUCTURE that does not read or has no\n"
+    "amino-acid chain writes nothing. `pepchain-batch TABLE OUTPUT` rebuilds it.\n"
     "\n"
     "Exit status: 0 when every model was written, 1 when a model failed (with -d\n"
     "the others are still written), 2 for a usage error.\n";
@@ -315,7 +334,79 @@ BatchCommand PresetCommand(BatchCommand command, const std::string& ss,
   return command;
 }
 
+// --extract: a table for each structure file, to the TABLE operand or with
+// -d into DIR; no option of the built files goes with it.
+BatchCommand ExtractCommand(BatchCommand command, const GivenOptions& given,
+                            const std::vector<std::string>& operands) {
+  const char* other = given.classic                                    ? "--classic"
+                      : given.output                                   ? "-o"
+                      : given.ss                                       ? "--ss"
+                      : given.sequence                                 ? "--sequence"
+                      : given.geometry                                 ? "--geometry"
+                      : given.noOxt                                    ? "--no-oxt"
+                      : given.check                                    ? "--check"
+                      : given.hydrogens                                ? "--hydrogens"
+                      : given.caps                                     ? "--caps"
+                      : given.gzip                                     ? "--gzip"
+                      : given.lenient                                  ? "--lenient"
+                      : given.nullLines                                ? "--null"
+                      : given.sync                                     ? "--sync"
+                      : !given.forced                                  ? nullptr
+                      : *given.forced == structure::FileFormat::kMmCif ? "--cif"
+                                                                       : "--pdb";
+  if (other != nullptr) {
+    return UsageError(std::string("'--extract' writes tables, without ") + Quoted(other));
+  }
+  if (!extract::StructureReaderBuilt()) {
+    return UsageError(
+        "'--extract' reads structure files with gemmi's headers, which this build "
+        "lacks: install the packages " +
+        std::string(extract::kReaderPackages) + " and build again");
+  }
+  command.extract = true;
+  if (given.directory) {
+    const std::string& directory = *given.directory;
+    if (directory.empty()) return UsageError("the directory name is empty");
+    if (operands.empty()) return UsageError("missing STRUCTURE operand");
+    for (const std::string& structure : operands) {
+      if (structure == "-") {
+        return UsageError("standard input ('-') has no file name to name its table in " +
+                          Quoted(directory));
+      }
+      ModelJob job;
+      job.model = structure;
+      job.output = TableInDirectory(directory, structure);
+      command.jobs.push_back(std::move(job));
+    }
+    command.directory = directory;
+    if (const std::string clash = OutputClash(command.jobs); !clash.empty()) {
+      return UsageError(clash);
+    }
+    return command;
+  }
+  if (operands.empty()) return UsageError("missing STRUCTURE operand after '--extract'");
+  if (operands.size() == 1) return UsageError("missing TABLE operand after " + Quoted(operands[0]));
+  if (operands.size() > 2) return UsageError("extra operand " + Quoted(operands[2]));
+  ModelJob job;
+  job.model = operands[0];
+  job.output = operands[1];
+  // A TABLE ending in .gz is compressed, as the readers take it.
+  job.gzip = structure::FormatOfName(job.output).gzip;
+  command.jobs.push_back(std::move(job));
+  return command;
+}
+
 }  // namespace
+
+std::string TableInDirectory(const std::string& directory, const std::string& structure) {
+  const std::size_t slash = structure.rfind('/');
+  std::string name = slash == std::string::npos ? structure : structure.substr(slash + 1);
+  if (name.size() > 3 && name.ends_with(".gz")) name.resize(name.size() - 3);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  name += ".tsv";
+  return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
 
 std::string OutputClash(const std::vector<ModelJob>& jobs) {
   std::unordered_map<std::string_view, const ModelJob*> writers;
@@ -400,6 +491,7 @@ BatchCommand ParseCommandLine(const std::vector<std::string>& arguments) {
     }
   }
 
+  if (given.extract) return ExtractCommand(BatchCommand(), given, operands);
   BatchCommand command;
   command.nullLines = given.nullLines;
   command.sync = given.sync;

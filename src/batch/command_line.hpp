@@ -6,6 +6,8 @@
 //   pepchain-batch [OPTIONS] -d DIR MODEL...
 //   pepchain-batch [OPTIONS] -o FILE MODEL...
 //   pepchain-batch [OPTIONS] --ss STRING OUTPUT
+//   pepchain-batch --extract STRUCTURE TABLE
+//   pepchain-batch --extract -d DIR STRUCTURE...
 #pragma once
 
 #include <optional>
@@ -60,6 +62,9 @@ struct BatchCommand {
   // --caps: an acetyl on the N terminus, an N-methylamide or amide on the C
   // terminus (which then has no OXT).
   structure::Caps caps;
+  // --extract: each job's model is a structure file (PDB or PDBx/mmCIF) and
+  // its output the table that rebuilds it (with -d, DIR/NAME.tsv).
+  bool extract = false;
 };
 
 // Reads the arguments after the program name. --help and --version act where
@@ -70,6 +75,7 @@ struct BatchCommand {
 //   {"-o", "all.cif", "a.mod", "b.tsv"} -> jobs a.mod -> all.cif, b.tsv -> all.cif
 //   {"--sequence", "AAA", "--ss", "HHH", "h.pdb"} -> one job of three helical alanines
 //   {"--ss", "HHH", "-o", "h.cif"}      -> the same, glycines, to h.cif
+//   {"--extract", "-d", "t", "1abc.cif.gz"} -> one extraction, 1abc.cif.gz -> t/1abc.tsv
 BatchCommand ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The output name of a model under -d: its file name with the extension
@@ -78,6 +84,10 @@ BatchCommand ParseCommandLine(const std::vector<std::string>& arguments);
 // "out/.hidden.pdb.gz".
 std::string OutputInDirectory(const std::string& directory, const std::string& model,
                               structure::FileFormat format, bool gzip = false);
+
+// The table of a structure file under -d: its name without .gz and its
+// extension, and .tsv. ("t", "in/1abc.pdb.gz") -> "t/1abc.tsv"
+std::string TableInDirectory(const std::string& directory, const std::string& structure);
 
 // When two jobs of different models would write the same output: the usage
 // error that names both ("'a/x.mod' and 'b/x.mod' would both write

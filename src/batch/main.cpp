@@ -13,6 +13,7 @@
 
 #include "backbone/fast_chain.hpp"
 #include "batch/command_line.hpp"
+#include "batch/extract_job.hpp"
 #include "batch/output_identity.hpp"
 #include "batch/standard_job.hpp"
 #include "files/output_file.hpp"
@@ -218,6 +219,19 @@ int RunOutputFiles(const batch::BatchCommand& command, ResultLines& results) {
   return status;
 }
 
+// --extract: each structure's table in turn, what it leaves out said after
+// its name.
+int RunExtractions(const batch::BatchCommand& command) {
+  int status = kAllWritten;
+  for (const batch::ModelJob& job : command.jobs) {
+    const batch::ExtractReport report = batch::RunExtraction(job);
+    for (const std::string& message : report.messages)
+      PutLine(stderr, "pepchain-batch: " + message);
+    if (!report.written) status = kModelFailed;
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -289,6 +303,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (command.extract) return RunExtractions(command);
   ResultLines results(command.nullLines, closed.output);
   const int status = RunOutputFiles(command, results);
   if (status == kUsageError) return status;

@@ -199,9 +199,7 @@ structure::ChainTorsions TorsionsOf(const ModelSet& set, std::size_t first, std:
   // The reader has refused every chi that a residue does not have.
   const std::span<const double> chi =
       set.chi.empty() ? std::span<const double>() : std::span(set.chi).subspan(from * 4, size * 4);
-  const std::span<const structure::Pucker> puckers =
-      set.puckers.empty() ? std::span<const structure::Pucker>()
-                          : std::span(set.puckers).subspan(from, size);
+  // Puckers, geometry and frames: one per residue and model, or none.
   const auto part = [from, size](const auto& values) {
     return values.empty() ? std::span(values) : std::span(values).subspan(from, size);
   };
@@ -209,7 +207,7 @@ structure::ChainTorsions TorsionsOf(const ModelSet& set, std::size_t first, std:
            std::span(set.omega).subspan(from, size)},
           chi,
           static_cast<int>(count),
-          puckers,
+          part(set.puckers),
           part(set.geometry),
           part(set.frames)};
 }

@@ -193,15 +193,15 @@ void BuildSegment(const Topology& topology, const TorsionArrays& torsions,
     const BackboneGeometry g =
         WithOwnGeometry(GeometryOf(preset, topology.residues[i].type->geometryClass), own);
     Vec3* atoms = coordinates.data() + topology.residues[i].firstAtom;
-    const Vec3 n = atoms[kAtomN], ca = atoms[kAtomCA], c = atoms[kAtomC];
+    const Vec3 atN = atoms[kAtomN], atCA = atoms[kAtomCA], atC = atoms[kAtomC];
     if (!std::isnan(own.torsionO)) {
-      atoms[kAtomO] = PlaceByDegrees(n, ca, c, terminal ? g.bondCOTerminal : g.bondCO,
+      atoms[kAtomO] = PlaceByDegrees(atN, atCA, atC, terminal ? g.bondCOTerminal : g.bondCO,
                                      terminal ? g.angleCACOTerminal : g.angleCACO, own.torsionO);
     }
     if (terminal) {
       const double torsion = std::isnan(own.torsionOXT) ? own.torsionO + 180 : own.torsionOXT;
       coordinates[static_cast<std::size_t>(work.oxtAtom)] =
-          PlaceByDegrees(n, ca, c, g.bondCOXT, g.angleCACOXT, torsion);
+          PlaceByDegrees(atN, atCA, atC, g.bondCOXT, g.angleCACOXT, torsion);
     }
   }
 }

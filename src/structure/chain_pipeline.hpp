@@ -62,6 +62,13 @@ std::vector<std::string> CheckChains(const Topology& topology, const ChainTorsio
 
 // Builds the chains that CheckChains passed: coordinates holds models * atoms
 // entries (model-major, in the topology's order), every one of them written.
+// A chain with geometry or frames is built a segment at a time (BuildSegment,
+// builder.hpp), each segment moved rigidly onto its frame where it has one
+// (its first N, CA and C there: CA on CA, N on the CA-N line, C in the plane),
+// so that a changed torsion moves only what follows it within its segment;
+// a first segment without a frame stays in the builder's frame. The values a
+// segment does not use may be NaN: its first phi (taken as kUnusedPhi) and,
+// beside an N-CA-C-O, its last psi (taken as that torsion - 180).
 void PlaceChains(const Topology& topology, const ChainTorsions& chains,
                  const ChainSettings& settings, std::span<Vec3> coordinates);
 

@@ -1,0 +1,541 @@
+// The residues of a structure file measured into a model set
+// (extract_structure.hpp).
+#include "extract/extract_structure.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "pdbx/pdbx_table.hpp"
+#include "structure/residues.hpp"
+#include "structure/structure_error.hpp"
+#include "structure/torsions.hpp"
+#include "structure/vector3.hpp"
+
+namespace pepchain::extract {
+namespace {
+
+using structure::ResidueType;
+using structure::Vec3;
+
+double Distance(const Vec3& a, const Vec3& b) {
+  const Vec3 d = structure::Minus(a, b);
+  return std::sqrt(structure::Dot(d, d));
+}
+
+// The angle a-b-c in degrees, from the sine and cosine together (exact near
+// 0 and 180 as well).
+double AngleDegrees(const Vec3& a, const Vec3& b, const Vec3& c) {
+  const Vec3 u = structure::Minus(a, b);
+  const Vec3 v = structure::Minus(c, b);
+  const Vec3 w = structure::Cross(u, v);
+  return std::atan2(std::sqrt(structure::Dot(w, w)), structure::Dot(u, v)) * (180.0 / M_PI);
+}
+
+// "A, B and C"
+std::string ListOf(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+// The most hetero groups a line names; the rest are counted.
+constexpr std::size_t kGroupsNamed = 8;
+
+// "SO4 301, SO4 302 and 12 more"
+std::string ShortListOf(std::vector<std::string> items) {
+  if (items.size() <= kGroupsNamed) return ListOf(items);
+  const std::size_t more = items.size() - kGroupsNamed;
+  items.resize(kGroupsNamed);
+  items.push_back(std::to_string(more) + " more");
+  return ListOf(items);
+}
+
+std::string NumberShown(int number, char insertionCode) {
+  std::string text = std::to_string(number);
+  if (insertionCode != ' ') text += insertionCode;
+  return text;
+}
+
+const FileAtom* FindAtom(const FileResidue& residue, std::string_view name) {
+  for (const FileAtom& atom : residue.atoms) {
+    if (atom.name == name) return &atom;
+  }
+  return nullptr;
+}
+
+bool IsHydrogen(const FileAtom& atom) {
+  return atom.element == "H" || atom.element == "D";
+}
+
+// The residue type of a file's residue name: one of the twenty, or the name
+// of one of their states (HID, CYX is CYS); nullptr for any other.
+const ResidueType* TypeOfName(std::string_view name) {
+  if (name.size() != 3) return nullptr;
+  if (name == "CYX") name = "CYS";  // a cysteine of a disulfide bond
+  const ResidueType* type = structure::FindResidueType(name);
+  return type != nullptr && !type->cap ? type : nullptr;
+}
+
+const ResidueType& TypeOfState(std::string_view state) {
+  return *structure::FindResidueType(state);
+}
+
+// The state that a residue's hydrogens show (a file with hydrogens).
+const ResidueType* StateOf(const ResidueType* type, const FileResidue& residue) {
+  const auto has = [&residue](std::string_view name) { return FindAtom(residue, name) != nullptr; };
+  const std::string_view name = type->name;  // the standard type's, whatever the state
+  if (name == "HIS") {
+    if (has("HD1")) return &TypeOfState(has("HE2") ? "HIP" : "HID");
+    return &TypeOfState("HIS");
+  }
+  if (name == "ASP") return &TypeOfState(has("HD2") ? "ASH" : "ASP");
+  if (name == "GLU") return &TypeOfState(has("HE2") ? "GLH" : "GLU");
+  if (name == "LYS") {
+    return &TypeOfState(!has("HZ3") && (has("HZ1") || has("HZ2")) ? "LYN" : "LYS");
+  }
+  if (name == "CYS") return &TypeOfState(has("HG") ? "CYS" : "CYM");
+  return type;
+}
+
+// The name of atom `index` of a residue of `type` (0 N, 1 CA, 2 C, 3 O, 4
+// the first side-chain atom).
+std::string_view AtomName(const ResidueType& type, int index) {
+  return index < 4 ? pdbx::kBackboneAtomNames[index]
+                   : type.sideChain[static_cast<std::size_t>(index - 4)].name;
+}
+
+// A chain ID a table can hold: one to four letters and digits.
+bool TableChainId(std::string_view id) {
+  return !id.empty() && id.size() <= 4 && std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  });
+}
+
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The residues of one chain of the file, all its runs together.
+struct ChainOfFile {
+  std::string id;     // as the table names it
+  std::string shown;  // as messages name it: "A", "' '"
+  std::vector<const FileResidue*> residues;
+  std::vector<bool> startsRun;  // one per residue: the first of a run of the file
+  int alternativeAtoms = 0;
+};
+
+std::vector<ChainOfFile> ChainsOfFile(const StructureFile& file) {
+  std::vector<ChainOfFile> chains;
+  for (const FileChain& run : file.chains) {
+    auto found = std::find_if(chains.begin(), chains.end(),
+                              [&run](const ChainOfFile& chain) { return chain.id == run.name; });
+    if (found == chains.end()) {
+      chains.push_back({run.name, run.name, {}, {}});
+      found = chains.end() - 1;
+    }
+    found->alternativeAtoms += run.alternativeAtoms;
+    for (std::size_t i = 0; i < run.residues.size(); ++i) {
+      found->residues.push_back(&run.residues[i]);
+      found->startsRun.push_back(i == 0);
+    }
+  }
+  return chains;
+}
+
+// A residue of the polymer left out: "12 (GLY)", why ("no CA"), and how
+// many residues of its chain were taken before it.
+struct LeftOut {
+  std::string residue;
+  std::string reason;
+  std::size_t before;
+  std::size_t index;  // in the chain's residues
+};
+
+// One residue taken: its type, number and backbone atoms.
+struct TakenResidue {
+  const FileResidue* file;
+  std::size_t index;  // in the chain's residues
+  const ResidueType* type;
+  Vec3 n, ca, c;
+  bool startsSegment;
+};
+
+class Extraction {
+ public:
+  Extraction(const StructureFile& file, std::string fileName)
+      : file_(file), fileName_(std::move(fileName)) {
+    for (const FileChain& chain : file_.chains) {
+      for (const FileResidue& residue : chain.residues) {
+        if (residue.kind != ResidueKind::kPolymer) continue;
+        hydrogens_ =
+            hydrogens_ || std::any_of(residue.atoms.begin(), residue.atoms.end(), IsHydrogen);
+      }
+    }
+  }
+
+  ExtractedStructure Run() {
+    std::vector<ChainOfFile> chains = ChainsOfFile(file_);
+    NameBlankChains(chains);
+    out_.set.names.emplace_back();
+    out_.set.hasResidueColumn = true;
+    if (file_.models > 1) {
+      out_.skipped.push_back(file_.models == 2 ? std::string("model 2 skipped (the first is read)")
+                                               : "models 2 to " + std::to_string(file_.models) +
+                                                     " skipped (the first is read)");
+    }
+    for (const ChainOfFile& chain : chains) TakeChain(chain);
+    if (out_.set.sequence.empty()) FailEmpty();
+    if (std::none_of(out_.set.sequence.begin(), out_.set.sequence.end(),
+                     [](const ResidueType* type) { return type->name == "PRO"; })) {
+      out_.set.puckers.clear();
+    }
+    return std::move(out_);
+  }
+
+ private:
+  // A blank chain ID (a PDB file's column 22 left empty) takes the first
+  // letter that no other chain of the file has.
+  void NameBlankChains(std::vector<ChainOfFile>& chains) {
+    for (ChainOfFile& chain : chains) {
+      if (!chain.id.empty()) continue;
+      chain.shown = "' '";
+      const bool polymer =
+          std::any_of(chain.residues.begin(), chain.residues.end(),
+                      [](const FileResidue* r) { return r->kind == ResidueKind::kPolymer; });
+      for (const char letter : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZ")) {
+        const std::string id(1, letter);
+        if (std::none_of(chains.begin(), chains.end(),
+                         [&id](const ChainOfFile& other) { return other.id == id; })) {
+          chain.id = id;
+          if (polymer) out_.skipped.push_back("chain ' ': no chain ID; written as chain " + id);
+          break;
+        }
+      }
+    }
+  }
+
+  // The chain's residues in the set, with its skipped parts said.
+  void TakeChain(const ChainOfFile& chain) {
+    const std::string where = "chain " + chain.shown;
+    if (!TableChainId(chain.id)) {
+      out_.skipped.push_back(where +
+                             ": its ID is not one to four letters and digits, as a "
+                             "table's chains are; skipped");
+      polymerSeen_ += static_cast<std::size_t>(
+          std::count_if(chain.residues.begin(), chain.residues.end(),
+                        [](const FileResidue* r) { return r->kind == ResidueKind::kPolymer; }));
+      return;
+    }
+    int waters = 0;
+    std::vector<std::string> hetero, nucleotides;
+    std::vector<LeftOut> leftOut;
+    std::vector<TakenResidue> taken;
+    bool broken = false;  // the next residue taken starts a segment
+    for (std::size_t i = 0; i < chain.residues.size(); ++i) {
+      const FileResidue& residue = *chain.residues[i];
+      if (chain.startsRun[i]) broken = true;
+      const std::string shown = NumberShown(residue.number, residue.insertionCode);
+      switch (residue.kind) {
+        case ResidueKind::kWater:
+          ++waters;
+          continue;
+        case ResidueKind::kHetero:
+          hetero.push_back(residue.name + " " + shown);
+          continue;
+        case ResidueKind::kNucleotide:
+          nucleotides.push_back(residue.name + " " + shown);
+          continue;
+        case ResidueKind::kPolymer:
+          break;
+      }
+      if (std::optional<std::string> refused = Refusal(residue, taken)) {
+        leftOut.push_back(
+            {shown + " (" + residue.name + ")", std::move(*refused), taken.size(), i});
+        broken = true;
+        continue;
+      }
+      TakenResidue next{&residue,
+                        i,
+                        TypeOfName(residue.name),
+                        FindAtom(residue, "N")->position,
+                        FindAtom(residue, "CA")->position,
+                        FindAtom(residue, "C")->position,
+                        broken || taken.empty()};
+      if (!next.startsSegment && Distance(taken.back().c, next.n) > kLongestPeptideBond) {
+        next.startsSegment = true;
+      }
+      if (hydrogens_) next.type = StateOf(next.type, residue);
+      taken.push_back(next);
+      broken = false;
+    }
+    SayLeftOut(where, leftOut, taken.size());
+    if (!taken.empty()) Measure(chain.id, where, taken);
+    // The residues' sentences in the chain's order, then the chain's.
+    std::stable_sort(residueLines_.begin(), residueLines_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [index, line] : residueLines_) out_.skipped.push_back(std::move(line));
+    residueLines_.clear();
+    if (!hetero.empty()) {
+      out_.skipped.push_back(where + ": " + std::to_string(hetero.size()) +
+                             (hetero.size() == 1 ? " hetero group" : " hetero groups") +
+                             " skipped (" + ShortListOf(hetero) + ")");
+    }
+    if (!nucleotides.empty()) {
+      out_.skipped.push_back(where + ": " + std::to_string(nucleotides.size()) +
+                             (nucleotides.size() == 1 ? " nucleotide" : " nucleotides") +
+                             " of a nucleic acid skipped (" + nucleotides.front() +
+                             (nucleotides.size() == 1 ? "" : " to " + nucleotides.back()) + ")");
+    }
+    if (chain.alternativeAtoms > 0) {
+      out_.skipped.push_back(where + ": " + std::to_string(chain.alternativeAtoms) +
+                             (chain.alternativeAtoms == 1 ? " atom" : " atoms") +
+                             " of other alternative locations skipped (the first is read)");
+    }
+    if (waters > 0) {
+      out_.skipped.push_back(where + ": " + std::to_string(waters) +
+                             (waters == 1 ? " water skipped" : " waters skipped"));
+    }
+    heteroSeen_ += hetero.size();
+    nucleotidesSeen_ += nucleotides.size();
+    watersSeen_ += static_cast<std::size_t>(waters);
+    polymerSeen_ += taken.size() + leftOut.size();
+  }
+
+  // The residues of the polymer left out, a sentence for each run of them
+  // left out for one reason: "chain A, residue 12 (GLY): no CA; skipped,
+  // its chain broken there", "chain A, residues 219 (GLU) to 226 (GLN): ...".
+  void SayLeftOut(const std::string& where, const std::vector<LeftOut>& leftOut,
+                  std::size_t taken) {
+    for (std::size_t first = 0; first < leftOut.size();) {
+      std::size_t end = first + 1;
+      while (end < leftOut.size() && leftOut[end].before == leftOut[first].before &&
+             leftOut[end].reason == leftOut[first].reason) {
+        ++end;
+      }
+      std::string sentence = where;
+      if (end - first == 1) {
+        sentence += ", residue " + leftOut[first].residue;
+      } else {
+        sentence += ", residues " + leftOut[first].residue + (end - first == 2 ? " and " : " to ") +
+                    leftOut[end - 1].residue;
+      }
+      const std::size_t before = leftOut[first].before;
+      const bool inside = before > 0 && before < taken;
+      sentence += ": " + leftOut[first].reason +
+                  (inside ? "; skipped, its chain broken there" : "; skipped");
+      residueLines_.emplace_back(leftOut[first].index, std::move(sentence));
+      first = end;
+    }
+  }
+
+  // Why a residue of the polymer is left out, or nothing when it is taken.
+  std::optional<std::string> Refusal(const FileResidue& residue,
+                                     const std::vector<TakenResidue>& taken) const {
+    if (TypeOfName(residue.name) == nullptr) return "not one of the twenty amino acids";
+    std::vector<std::string> missing;
+    for (const std::string_view name : {"N", "CA", "C"}) {
+      if (FindAtom(residue, name) == nullptr) missing.emplace_back(name);
+    }
+    if (!missing.empty()) return "no " + ListOf(missing);
+    if (std::abs(residue.number) > structure::kLargestResidueNumber) {
+      return "its number is beyond the " + std::to_string(-structure::kLargestResidueNumber) +
+             " to " + std::to_string(structure::kLargestResidueNumber) + " a table holds";
+    }
+    if (residue.insertionCode != ' ' && !IsLetter(residue.insertionCode)) {
+      return std::string("its insertion code '") + residue.insertionCode +
+             "' is not a letter, as a table's are";
+    }
+    if (!taken.empty()) {
+      const FileResidue& before = *taken.back().file;
+      if (residue.number < before.number ||
+          (residue.number == before.number && residue.insertionCode <= before.insertionCode)) {
+        return "not numbered after " + NumberShown(before.number, before.insertionCode) +
+               " (a table's numbers increase along a chain)";
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The torsions, chi, puckers, geometry and frames of one chain's residues.
+  void Measure(const std::string& id, const std::string& where,
+               const std::vector<TakenResidue>& taken) {
+    structure::ModelSet& set = out_.set;
+    set.chains.push_back({id, set.Residues(), static_cast<int>(taken.size()), false});
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+      const TakenResidue& residue = taken[i];
+      const FileResidue& file = *residue.file;
+      const ResidueType& type = *residue.type;
+      const TakenResidue* previous = residue.startsSegment ? nullptr : &taken[i - 1];
+      const TakenResidue* next =
+          i + 1 < taken.size() && !taken[i + 1].startsSegment ? &taken[i + 1] : nullptr;
+      const FileAtom* o = FindAtom(file, "O");
+      const FileAtom* oxt = FindAtom(file, "OXT");
+      const bool lastOfChain = i + 1 == taken.size();
+
+      structure::ResidueGeometry geometry;
+      double phi = NAN, psi = NAN, omega = NAN;
+      if (previous != nullptr) {
+        phi = structure::TorsionDegrees(previous->c, residue.n, residue.ca, residue.c);
+        geometry.bondCN = Distance(previous->c, residue.n);
+        geometry.angleCNCA = AngleDegrees(previous->c, residue.n, residue.ca);
+      }
+      geometry.bondNCA = Distance(residue.n, residue.ca);
+      geometry.angleNCAC = AngleDegrees(residue.n, residue.ca, residue.c);
+      geometry.bondCAC = Distance(residue.ca, residue.c);
+      if (next != nullptr) {
+        psi = structure::TorsionDegrees(residue.n, residue.ca, residue.c, next->n);
+        omega = structure::TorsionDegrees(residue.ca, residue.c, next->n, next->ca);
+        geometry.angleCACN = AngleDegrees(residue.ca, residue.c, next->n);
+      }
+      if (o != nullptr) {
+        geometry.bondCO = Distance(residue.c, o->position);
+        geometry.angleCACO = AngleDegrees(residue.ca, residue.c, o->position);
+        geometry.torsionO =
+            structure::TorsionDegrees(residue.n, residue.ca, residue.c, o->position);
+      }
+      if (oxt != nullptr && lastOfChain) {
+        geometry.bondCOXT = Distance(residue.c, oxt->position);
+        geometry.angleCACOXT = AngleDegrees(residue.ca, residue.c, oxt->position);
+        geometry.torsionOXT =
+            structure::TorsionDegrees(residue.n, residue.ca, residue.c, oxt->position);
+      }
+      if (next == nullptr && o == nullptr) {
+        // The O of a segment's last residue lies at psi + 180: through its
+        // OXT where it has one, else trans.
+        psi = oxt != nullptr
+                  ? structure::TorsionDegrees(residue.n, residue.ca, residue.c, oxt->position)
+                  : 180;
+      }
+
+      std::array<double, 4> chi = {NAN, NAN, NAN, NAN};
+      std::vector<std::string> missing;
+      std::vector<std::string> defaultChi;
+      if (o == nullptr) missing.emplace_back("O");
+      for (const structure::SideChainAtom& atom : type.sideChain) {
+        if (atom.element != structure::Element::kH && FindAtom(file, atom.name) == nullptr) {
+          missing.emplace_back(atom.name);
+        }
+      }
+      for (int k = 0; k < type.chiCount; ++k) {
+        const std::array<int, 4> atoms = structure::ChiAtoms(type, k);
+        std::array<const FileAtom*, 4> found{};
+        bool complete = true;
+        for (int a = 0; a < 4; ++a) {
+          found[a] = FindAtom(file, AtomName(type, atoms[a]));
+          complete = complete && found[a] != nullptr;
+        }
+        if (complete) {
+          chi[k] = structure::TorsionDegrees(found[0]->position, found[1]->position,
+                                             found[2]->position, found[3]->position);
+        } else {
+          defaultChi.push_back("chi" + std::to_string(k + 1));
+        }
+      }
+      const std::string named = where + ", residue " +
+                                NumberShown(file.number, file.insertionCode) + " (" + file.name +
+                                "): ";
+      if (!missing.empty()) {
+        std::string sentence = named + "no " + ListOf(missing) + "; ";
+        if (defaultChi.empty()) {
+          sentence += missing.size() == 1 ? "placed as its template has it"
+                                          : "placed as their template has them";
+        } else {
+          sentence += "its " + ListOf(defaultChi) +
+                      (defaultChi.size() == 1 ? " is the default" : " are the defaults");
+        }
+        residueLines_.emplace_back(residue.index, std::move(sentence));
+      }
+      if (oxt != nullptr && !lastOfChain) {
+        residueLines_.emplace_back(
+            residue.index, named + "its OXT is left out (only a chain's last residue has one)");
+      }
+
+      structure::Pucker pucker = structure::Pucker::kDefault;
+      if (type.name == "PRO") {
+        // Its ring, not a chi of the table: Cgamma-endo where N-CA-CB-CG
+        // is positive.
+        const FileAtom* cb = FindAtom(file, "CB");
+        const FileAtom* cg = FindAtom(file, "CG");
+        if (cb != nullptr && cg != nullptr) {
+          const double chi1 =
+              structure::TorsionDegrees(residue.n, residue.ca, cb->position, cg->position);
+          pucker = chi1 > 0 ? structure::Pucker::kEndo : structure::Pucker::kExo;
+        }
+      }
+      structure::SegmentFrame frame;
+      if (residue.startsSegment) frame = {residue.n, residue.ca, residue.c, true};
+
+      set.sequence.push_back(&type);
+      set.numbers.push_back({file.number, file.insertionCode});
+      set.phi.push_back(phi);
+      set.psi.push_back(psi);
+      set.omega.push_back(omega);
+      set.chi.insert(set.chi.end(), chi.begin(), chi.end());
+      set.puckers.push_back(pucker);
+      set.geometry.push_back(geometry);
+      set.frames.push_back(frame);
+      out_.residues.push_back({file.atoms});
+    }
+  }
+
+  // A file with no residue to take: what it has instead.
+  [[noreturn]] void FailEmpty() const {
+    const std::size_t atoms = [this] {
+      std::size_t count = 0;
+      for (const FileChain& chain : file_.chains) {
+        for (const FileResidue& residue : chain.residues) count += residue.atoms.size();
+      }
+      return count;
+    }();
+    if (atoms == 0) {
+      structure::FailFile(fileName_ +
+                          ": no atoms read (not a PDB or PDBx/mmCIF file, or one whose atom "
+                          "records the reader does not take)");
+    }
+    if (polymerSeen_ > 0) {
+      // Every residue of the amino-acid chains left out: the first reason.
+      const auto first =
+          std::find_if(out_.skipped.begin(), out_.skipped.end(), [](const std::string& line) {
+            return line.ends_with("skipped") || line.find("; skipped") != std::string::npos;
+          });
+      structure::FailFile(fileName_ + ": no residue to extract" +
+                          (first == out_.skipped.end() ? std::string() : " (" + *first + ")"));
+    }
+    std::vector<std::string> kinds;
+    const auto count = [&kinds](std::size_t n, const char* one, const char* many) {
+      if (n > 0) kinds.push_back(std::to_string(n) + " " + (n == 1 ? one : many));
+    };
+    count(nucleotidesSeen_, "nucleotide", "nucleotides");
+    count(heteroSeen_, "hetero group", "hetero groups");
+    count(watersSeen_, "water", "waters");
+    structure::FailFile(fileName_ + ": no amino-acid chain (the file has only " + ListOf(kinds) +
+                        ")");
+  }
+
+  const StructureFile& file_;
+  std::string fileName_;
+  bool hydrogens_ = false;
+  std::size_t polymerSeen_ = 0, heteroSeen_ = 0, nucleotidesSeen_ = 0, watersSeen_ = 0;
+  ExtractedStructure out_;
+  // The sentences of one chain's residues, by their place in it.
+  std::vector<std::pair<std::size_t, std::string>> residueLines_;
+};
+
+}  // namespace
+
+ExtractedStructure ExtractStructure(const StructureFile& file, std::string_view fileName) {
+  return Extraction(file, std::string(fileName)).Run();
+}
+
+ExtractedStructure ExtractStructure(std::string_view bytes, std::string_view fileName) {
+  return ExtractStructure(ReadStructureFile(bytes, fileName), fileName);
+}
+
+}  // namespace pepchain::extract
