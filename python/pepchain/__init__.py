@@ -29,13 +29,22 @@ gemmi::
     classic = pepchain.build(phi, psi, arithmetic="classic")
     classic.write("helix-classic.pdb", classic=True)  # pepchain's own bytes
 
+    # A real structure: every atom as internal coordinates, edited and
+    # built back (the structure's atoms, in its order).
+    structure = pepchain.read_structure("1a8o.pdb.gz")
+    structure.psi[40] += 30
+    structure.chi[12, 1] = 180.0
+    coordinates = structure.build()                # (atoms, 3)
+    pepchain.torsions("1a8o.pdb.gz").phi           # its residues' phi
+
 pepchain.distributed maps builds over a Dask cluster (when dask is
 installed).
 """
 from ._pepchain import __version__
 from ._chains import Chain, Chains, build
 from ._models import Model, read_model
+from ._structures import GEOMETRY_FIELDS, Structure, read_structure
 from ._torsions import Torsions, torsions
 
-__all__ = ["Chain", "Chains", "Model", "Torsions", "__version__", "build", "read_model",
-           "torsions"]
+__all__ = ["Chain", "Chains", "GEOMETRY_FIELDS", "Model", "Structure", "Torsions",
+           "__version__", "build", "read_model", "read_structure", "torsions"]

@@ -1,10 +1,16 @@
 """pepchain.torsions: phi, psi, omega and chi measured back from coordinates."""
+import os
 from typing import NamedTuple, Tuple, Union
 
 import numpy as np
 
 from . import _pepchain
 from ._chains import _CAP_NAMES, Chains
+from ._structures import read_structure
+
+# The protonation states a residue name may give (a sequence of one-letter
+# codes would lose them).
+_STATES = ("HID", "HIP", "ASH", "GLH", "LYN", "CYM")
 
 
 class _TorsionFields(NamedTuple):
@@ -122,9 +128,12 @@ def _measure(names, oxt, caps, coordinates, atom_names, residue_names, residue_o
 def torsions(chain_or_structure) -> Torsions:
     """Measures phi, psi, omega and chi back from a chain's coordinates.
 
-    Takes a Chain or Chains, or a gemmi.Structure (the first polymer chain
+    Takes a Chain or Chains, a gemmi.Structure (the first polymer chain
     of each model, with an ACE before it and an NME or NH2 after it taken
-    as its caps). The last psi is measured through OXT, through the N of a
+    as its caps), or the path of a PDB or PDBx/mmCIF file (gzip-compressed
+    too), read as read_structure reads it: the first model's residues of
+    every amino-acid chain, one after the other (1-D arrays), NaN at each
+    segment's first phi and last omega. The last psi is measured through OXT, through the N of a
     C-terminal cap, or else through O (placed at psi + 180); the first phi
     is NaN but through the C of an ACE cap. Returns a Torsions
     (phi, psi, omega, sequence, chi, and the caps as an attribute), so that
@@ -135,6 +144,14 @@ def torsions(chain_or_structure) -> Torsions:
     >>> measured = pepchain.torsions(chain)
     >>> again = pepchain.build(*measured, caps=measured.caps)   # the same chain
     """
+    if isinstance(chain_or_structure, (str, os.PathLike)):
+        structure = read_structure(chain_or_structure)
+        names = structure.residue_names.tolist()
+        if any(name in _STATES for name in names):
+            sequence = tuple(names)
+        else:
+            sequence = "".join(_pepchain.residue_code(name) for name in names)
+        return Torsions(structure.phi, structure.psi, structure.omega, sequence, structure.chi)
     if isinstance(chain_or_structure, Chains):
         chain = chain_or_structure
         one_model = type(chain).__name__ == "Chain"
@@ -153,7 +170,8 @@ def torsions(chain_or_structure) -> Torsions:
                             residue_names, residue_of_atom,
                             np.ones(len(residue_of_atom), dtype=bool))
     else:
-        raise TypeError("torsions() takes a pepchain Chain or Chains, or a gemmi.Structure")
+        raise TypeError("torsions() takes a pepchain Chain or Chains, a gemmi.Structure or "
+                        "the path of a structure file")
     if one_model:
         measured = [array[0] for array in measured]
     phi, psi, omega, chi = measured

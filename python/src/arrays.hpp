@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -73,6 +74,13 @@ structure::Caps CapsArgument(const std::string& text);
 
 // A new, owned float64 array of (models, atoms, 3), not yet filled.
 py::array_t<double> NewCoordinates(std::size_t models, std::size_t atoms);
+
+// Reads `path` as pepchain-batch reads a model or structure file (whole,
+// gzip told by its first bytes, bounded) and hands its text to `read`,
+// both without the GIL. Raises what fails as pepchain-batch says it: the
+// library's StructureError and a damaged or oversized input as ValueError,
+// the host's failure to open or read as its OSError.
+void ReadInput(const std::string& path, const std::function<void(const std::string&)>& read);
 
 // Raises the library's ValueError-type failures: an empty text is success.
 inline void RaiseIfFailed(const std::string& failure) {

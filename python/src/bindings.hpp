@@ -8,6 +8,7 @@ namespace pepchain::python {
 void BindClassic(pybind11::module_& module);
 void BindFiles(pybind11::module_& module);
 void BindStandard(pybind11::module_& module);
+void BindStructures(pybind11::module_& module);
 void BindTorsions(pybind11::module_& module);
 
 }  // namespace pepchain::python

@@ -4,6 +4,7 @@
 // the bytes pepchain-batch writes.
 #include <pybind11/stl.h>
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -42,7 +43,57 @@ std::vector<const structure::ResidueType*> TypesOfCodes(py::handle sequence) {
   return types;
 }
 
+// Writes `models` models of `topology` to `path` whole or not at all, in
+// the format its name asks for, as pepchain-batch writes them.
+void WriteFile(const std::string& path, const structure::Topology& topology,
+               std::span<const structure::Vec3> values, int models) {
+  const structure::WriteOptions options{structure::kStandardFilesProgram, models};
+  std::optional<files::OutputFailure> hostFailure;
+  {
+    py::gil_scoped_release released;
+    try {
+      const structure::NamedFormat named = structure::FormatOfName(path);
+      const std::string bytes = structure::StructureText(named.format, topology, values, options);
+      files::WholeOutput output(path);
+      files::GzipStage stage(output, named.gzip);
+      stage.Write(bytes);
+      stage.Finish();
+      output.Commit();
+    } catch (const structure::StructureError& error) {
+      // The file's name first, as pepchain-batch names it.
+      structure::ErrorPlace where = error.Where();
+      where.file = path;
+      throw structure::StructureError(error.Kind(), path + ": " + error.what(), where);
+    } catch (const files::OutputFailure& host) {
+      hostFailure = host;
+    }
+  }
+  if (hostFailure) RaiseHostFailure(hostFailure->error, files::FailureText(*hostFailure), path);
+}
+
 }  // namespace
+
+void ReadInput(const std::string& path, const std::function<void(const std::string&)>& read) {
+  std::string failure;
+  int hostError = 0;
+  {
+    py::gil_scoped_release released;
+    try {
+      read(files::ReadModelInput(path));
+    } catch (const structure::StructureError& error) {
+      failure = files::ShownText(error.Text());
+    } catch (const files::OutputFailure& host) {
+      // A limit or damaged gzip data is the input's fault, not the host's.
+      if (host.text.empty()) {
+        hostError = host.error;
+      } else {
+        failure = files::ShownText(path) + ": " + host.text;
+      }
+    }
+  }
+  if (hostError != 0) RaiseHostFailure(hostError, "", path);
+  RaiseIfFailed(failure);
+}
 
 void BindFiles(py::module_& module) {
   module.def(
@@ -67,31 +118,7 @@ void BindFiles(py::module_& module) {
         const std::span<const structure::Vec3> values(
             reinterpret_cast<const structure::Vec3*>(coordinates.data()),
             static_cast<std::size_t>(models) * topology.atoms.size());
-        const structure::WriteOptions options{structure::kStandardFilesProgram,
-                                              static_cast<int>(models)};
-        std::optional<files::OutputFailure> hostFailure;
-        {
-          py::gil_scoped_release released;
-          try {
-            const structure::NamedFormat named = structure::FormatOfName(path);
-            const std::string bytes =
-                structure::StructureText(named.format, topology, values, options);
-            files::WholeOutput output(path);
-            files::GzipStage stage(output, named.gzip);
-            stage.Write(bytes);
-            stage.Finish();
-            output.Commit();
-          } catch (const structure::StructureError& error) {
-            // The file's name first, as pepchain-batch names it.
-            structure::ErrorPlace where = error.Where();
-            where.file = path;
-            throw structure::StructureError(error.Kind(), path + ": " + error.what(), where);
-          } catch (const files::OutputFailure& host) {
-            hostFailure = host;
-          }
-        }
-        if (hostFailure)
-          RaiseHostFailure(hostFailure->error, files::FailureText(*hostFailure), path);
+        WriteFile(path, topology, values, static_cast<int>(models));
       },
       py::arg("path"), py::arg("sequence"), py::arg("oxt"), py::arg("coordinates"),
       py::arg("hydrogens") = false, py::arg("caps") = "",
@@ -99,32 +126,82 @@ void BindFiles(py::module_& module) {
       "pepchain-batch does.");
 
   module.def(
+      "write_structure",
+      [](const std::string& path, const std::vector<std::string>& residueNames,
+         const std::vector<std::string>& chainIds, const std::vector<int>& numbers,
+         const std::vector<std::string>& insertionCodes, const std::vector<std::string>& atomNames,
+         const std::vector<std::string>& elements, const std::vector<int>& atomResidues,
+         py::handle coordinateValue) {
+        RequirePlainPath(path);
+        const std::size_t residues = residueNames.size();
+        if (chainIds.size() != residues || numbers.size() != residues ||
+            insertionCodes.size() != residues)
+          throw py::value_error("chain_ids, residue_numbers, insertion_codes: one per residue");
+        if (elements.size() != atomNames.size() || atomResidues.size() != atomNames.size())
+          throw py::value_error("elements, atom_residues: one per atom");
+        // The structure's own atoms and names, as a topology the writers take.
+        structure::Topology topology;
+        const std::vector<const structure::ResidueType*> types =
+            TypesOfCodes(py::cast(residueNames));
+        for (std::size_t r = 0; r < residues; ++r) {
+          if (insertionCodes[r].size() > 1)
+            throw py::value_error("insertion_codes: one letter or none");
+          topology.residues.push_back(
+              {types[r], numbers[r], 0, 0, insertionCodes[r].empty() ? ' ' : insertionCodes[r][0]});
+        }
+        for (std::size_t a = 0; a < atomNames.size(); ++a) {
+          const int r = atomResidues[a];
+          if (r < 0 || static_cast<std::size_t>(r) >= residues ||
+              (a > 0 && r != atomResidues[a - 1] && r != atomResidues[a - 1] + 1) ||
+              (a == 0 && r != 0))
+            throw py::value_error("atom_residues: each residue's atoms together, in order");
+          structure::Element element = structure::Element::kH;
+          bool known = false;
+          for (const structure::Element candidate :
+               {structure::Element::kC, structure::Element::kN, structure::Element::kO,
+                structure::Element::kS, structure::Element::kH}) {
+            if (structure::ElementSymbol(candidate) == elements[a]) {
+              element = candidate;
+              known = true;
+            }
+          }
+          if (!known) throw py::value_error("elements: not one of C, N, O, S, H: " + elements[a]);
+          if (atomNames[a].empty() || atomNames[a].size() > 4)
+            throw py::value_error("atom_names: one to four characters: " + atomNames[a]);
+          structure::Residue& residue = topology.residues[static_cast<std::size_t>(r)];
+          if (residue.atomCount == 0) residue.firstAtom = static_cast<int>(a);
+          ++residue.atomCount;
+          topology.atoms.push_back({atomNames[a], element, r});
+        }
+        for (std::size_t r = 0; r < residues; ++r) {
+          if (topology.residues[r].atomCount == 0)
+            throw py::value_error("atom_residues: every residue needs its atoms");
+          if (r == 0 || chainIds[r] != chainIds[r - 1])
+            topology.chains.push_back({chainIds[r], static_cast<int>(r), 0, false});
+          ++topology.chains.back().residueCount;
+        }
+        const py::array_t<double, py::array::c_style> coordinates = ShapedArgument(
+            coordinateValue, "coordinates", {static_cast<py::ssize_t>(atomNames.size()), 3});
+        WriteFile(path, topology,
+                  {reinterpret_cast<const structure::Vec3*>(coordinates.data()), atomNames.size()},
+                  1);
+      },
+      py::arg("path"), py::arg("residue_names"), py::arg("chain_ids"), py::arg("residue_numbers"),
+      py::arg("insertion_codes"), py::arg("atom_names"), py::arg("elements"),
+      py::arg("atom_residues"), py::arg("coordinates"),
+      "Writes one model of a structure's own atoms (PDB, mmCIF for .cif or .mmcif, gzip for "
+      ".gz), its chains, numbers and atom names as given.");
+
+  module.def(
       "read_standard_model",
       [](const std::string& path) {
         RequirePlainPath(path);
         structure::ModelSet set;
         bool table = false;
-        std::string failure;
-        int hostError = 0;
-        {
-          py::gil_scoped_release released;
-          try {
-            const std::string text = files::ReadModelInput(path);
-            table = structure::IsModelTable(text);
-            set = structure::ReadModels(text, path);
-          } catch (const structure::StructureError& error) {
-            failure = files::ShownText(error.Text());
-          } catch (const files::OutputFailure& host) {
-            // A limit or damaged gzip data is the input's fault, not the host's.
-            if (host.text.empty()) {
-              hostError = host.error;
-            } else {
-              failure = files::ShownText(path) + ": " + host.text;
-            }
-          }
-        }
-        if (hostError != 0) RaiseHostFailure(hostError, "", path);
-        RaiseIfFailed(failure);
+        ReadInput(path, [&](const std::string& text) {
+          table = structure::IsModelTable(text);
+          set = structure::ReadModels(text, path);
+        });
         // The package builds one chain numbered 1, 2, 3, ...: a table's chain
         // or number column is refused rather than dropped without a word.
         if (!set.chains.empty() || !set.numbers.empty()) {

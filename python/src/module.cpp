@@ -29,5 +29,6 @@ PYBIND11_MODULE(_pepchain, module) {
   pepchain::python::BindClassic(module);
   pepchain::python::BindFiles(module);
   pepchain::python::BindStandard(module);
+  pepchain::python::BindStructures(module);
   pepchain::python::BindTorsions(module);
 }
