@@ -16,8 +16,9 @@ from its .pdb.gz and its .cif.gz:
 3. The extraction and the rebuild alone (the file already read), against
    atom_to_internal_coordinates and internal_to_atom_coordinates: the
    benchmarks BM_RealStructureExtract and BM_RealStructureRebuild of
-   pepchain_bench (with --bench, the .pdb.gz), and as the Python package
-   does them where it is importable and has read_structure.
+   pepchain_bench (with --bench, the .pdb.gz); and the Python package's
+   read_structure (the file read too) and Structure.build, where it is
+   importable.
 4. A whole --extract run against gemmi's own read of the file
    (gemmi.read_structure in this process).
 
@@ -98,8 +99,8 @@ def biopython(path, runs):
 
 
 def package_figures(path, runs):
-    """Median seconds of the package's extraction and rebuild of the file
-    already read, or the reason they are not measured."""
+    """Median seconds of the package's read_structure (the file read and
+    extracted) and of its build, or the reason they are not measured."""
     try:
         import pepchain
     except ImportError:
@@ -108,10 +109,7 @@ def package_figures(path, runs):
         return "the Python package has no read_structure"
     structure = pepchain.read_structure(path)
     read = median_seconds(lambda: pepchain.read_structure(path), runs)
-    build = getattr(structure, "build", None)
-    if build is None:
-        return f"read_structure {read * 1e3:.2f} ms (file read included); no build to time"
-    return read, median_seconds(build, runs)
+    return read, median_seconds(structure.build, runs)
 
 
 def bench_figures(bench, workdir):
@@ -183,13 +181,12 @@ def main():
                           f"calls (target 100)")
             alone = package_figures(path, runs)
             if isinstance(alone, str):
-                print(f"    extraction and rebuild alone by the Python package: not measured "
-                      f"({alone})")
+                print(f"    the Python package: not measured ({alone})")
             else:
                 read, build = alone
-                print(f"    the package: read_structure {read * 1e3:.2f} ms, its build "
-                      f"{build * 1e3:.2f} ms: {bio_work / (read + build):.0f} times faster than "
-                      f"Biopython's two calls (target 100)")
+                print(f"    the Python package: read_structure {read * 1e3:.2f} ms (the file "
+                      f"read too), build() {build * 1e3:.2f} ms: {bio_total / (read + build):.0f} "
+                      f"times faster than Biopython's parse and two calls")
     return 0
 
 
