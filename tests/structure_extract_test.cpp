@@ -4,6 +4,7 @@
 // the files it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -128,15 +129,29 @@ TEST(ExtractStructureTest, ASegmentEndsWhereThePeptideBondIsTooLongWhateverTheNu
   EXPECT_TRUE(std::isnan(set.omega[2]));
   EXPECT_FALSE(std::isnan(set.geometry[2].torsionO));
 
-  // Numbers that jump over bonded residues are no break.
+  // Numbers that jump over bonded residues, forward and back, are no break
+  // and are kept: 10, 11, 1001, 1002, 12, 13 (a run numbered apart inside a
+  // chain, as some entries have).
   std::vector<Record> renumbered = ChainRecords();
   for (Record& r : renumbered) {
-    if (r.number >= 13) r.number += 40;
+    if (r.number == 12 || r.number == 13)
+      r.number += 989;
+    else if (r.number >= 14)
+      r.number -= 2;
   }
-  const structure::ModelSet jumped = ExtractStructure(PdbText(renumbered), "jumped").set;
-  EXPECT_FALSE(jumped.frames[3].placed);
-  EXPECT_EQ(jumped.numbers[3].number, 53);
-  EXPECT_NEAR(AngleDifference(jumped.phi[3], kPhi[3]), 0, kDegrees);
+  for (const std::string& text : {PdbText(renumbered), CifText(renumbered)}) {
+    const ExtractedStructure jumped = ExtractStructure(text, "jumped");
+    EXPECT_TRUE(jumped.skipped.empty()) << jumped.skipped.front();
+    ASSERT_EQ(jumped.set.Residues(), 6);
+    std::vector<int> numbers;
+    for (const structure::ResidueNumber& number : jumped.set.numbers)
+      numbers.push_back(number.number);
+    EXPECT_EQ(numbers, (std::vector<int>{10, 11, 1001, 1002, 12, 13}));
+    for (int i = 1; i < 6; ++i) {
+      EXPECT_FALSE(jumped.set.frames[i].placed) << i;
+      EXPECT_NEAR(AngleDifference(jumped.set.phi[i], kPhi[i]), 0, kDegrees) << i;
+    }
+  }
 }
 
 // Each thing left out, said in one sentence of its kind and place, and
@@ -290,15 +305,21 @@ TEST(ExtractStructureTest, SaysWhatItLeavesOutAndBreaksTheChainThere) {
        {},
        6,
        {0, 3}},
-      {"numbers that go back",
+      {"numbers met before in the chain",
        [](auto& r) {
-         Edit(r, 14, [](Record& a) { a.number = 5; });
-         Edit(r, 15, [](Record& a) { a.number = 6; });
+         Edit(r, 14, [](Record& a) { a.number = 11; });
+         Edit(r, 15, [](Record& a) { a.number = 12; });
        },
-       {"chain A, residues 5 (PRO) and 6 (TYR): not numbered after 13 (a table's numbers "
-        "increase along a chain); skipped"},
+       {"chain A, residues 11 (PRO) and 12 (TYR): its number is taken by a residue before it (a "
+        "number names one residue of a table's chain); skipped"},
        4,
        {0}},
+      {"a number met before, inside the chain",
+       [](auto& r) { Edit(r, 12, [](Record& a) { a.number = 10; }); },
+       {"chain A, residue 10 (SER): its number is taken by a residue before it (a number names "
+        "one residue of a table's chain); skipped, its chain broken there"},
+       5,
+       {0, 2}},
       {"a chain without an ID",
        [](auto& r) {
          for (Record& a : r) a.chain.assign(1, ' ');
@@ -340,6 +361,19 @@ TEST(ExtractStructureTest, TakesTheFirstAlternativeLocationAndTheInsertionCodes)
       break;
     }
   }
+  // GLY 11 in location A, ALA 11 in location B after it: a residue of its
+  // own number and another name, the first taken.
+  std::vector<Record> alanine;
+  for (Record& r : records) {
+    if (r.number != 11) continue;
+    r.altloc = 'A';
+    alanine.push_back(r);
+    alanine.back().residue = "ALA";
+    alanine.back().altloc = 'B';
+  }
+  const auto after11 =
+      std::find_if(records.begin(), records.end(), [](const Record& r) { return r.number == 12; });
+  records.insert(after11, alanine.begin(), alanine.end());
   Edit(records, 13, [](Record& a) { a.insertionCode = 'A'; });
   Edit(records, 14, [](Record& a) {
     a.number = 13;
@@ -349,8 +383,9 @@ TEST(ExtractStructureTest, TakesTheFirstAlternativeLocationAndTheInsertionCodes)
     const ExtractedStructure extracted = ExtractStructure(text, "altloc");
     EXPECT_EQ(extracted.skipped,
               std::vector<std::string>{
-                  "chain A: 1 atom of other alternative locations skipped (the first is read)"});
+                  "chain A: 5 atoms of other alternative locations skipped (the first is read)"});
     ASSERT_EQ(extracted.set.Residues(), 6);
+    EXPECT_EQ(extracted.set.sequence[1]->name, "GLY");
     EXPECT_NEAR(AngleDifference(extracted.set.chi[2 * 4], kChi[2][0]), 0, kDegrees);
     EXPECT_EQ(extracted.residues[2].atoms.size(), 6u);  // one OG
     EXPECT_EQ(extracted.set.numbers[3], (structure::ResidueNumber{13, 'A'}));

@@ -133,15 +133,24 @@ TEST(ModelReader, TableModelsAreRunsOfRows) {
 }
 
 TEST(ModelReader, NumberColumnGivesEachResiduesNumber) {
-  // Negative numbers, gaps and insertion codes (after a number, or before a
-  // letter of the same number); every model numbers its residues alike.
+  // Negative numbers, gaps, jumps back (a run numbered 1001 on between 52
+  // and 53) and insertion codes in any order, a letter's case its own; every
+  // model numbers its residues alike.
   const ModelSet set = ReadModels(
       "model\tnumber\tphi\tpsi\n"
-      "a\t-3\t-57\t-47\na\t52\t-57\t-47\na\t52A\t-57\t-47\na\t52b\t-57\t-47\na\t60\t-57\t-47\n"
-      "b\t-3\t-57\t-47\nb\t52\t-57\t-47\nb\t52A\t-57\t-47\nb\t52b\t-57\t-47\nb\t60\t-57\t-47\n",
+      "a\t-3\t-57\t-47\na\t52\t-57\t-47\na\t1001\t-57\t-47\na\t1002\t-57\t-47\n"
+      "a\t53\t-57\t-47\na\t52B\t-57\t-47\na\t52A\t-57\t-47\na\t52a\t-57\t-47\n"
+      "b\t-3\t-57\t-47\nb\t52\t-57\t-47\nb\t1001\t-57\t-47\nb\t1002\t-57\t-47\n"
+      "b\t53\t-57\t-47\nb\t52B\t-57\t-47\nb\t52A\t-57\t-47\nb\t52a\t-57\t-47\n",
       "t");
-  EXPECT_EQ(set.numbers,
-            (std::vector<ResidueNumber>{{-3, ' '}, {52, ' '}, {52, 'A'}, {52, 'b'}, {60, ' '}}));
+  EXPECT_EQ(set.numbers, (std::vector<ResidueNumber>{{-3, ' '},
+                                                     {52, ' '},
+                                                     {1001, ' '},
+                                                     {1002, ' '},
+                                                     {53, ' '},
+                                                     {52, 'B'},
+                                                     {52, 'A'},
+                                                     {52, 'a'}}));
   EXPECT_TRUE(ReadModels("phi\tpsi\n-57\t-47\n", "t").numbers.empty());
 }
 
@@ -176,8 +185,8 @@ TEST(ModelReader, ChainFaultsNameTheRow) {
        "t: model b (from row 4): residue 2 is in chain A, where model a has it in chain B (the "
        "models of a file have the same chains)"},
       {"chain,number,phi,psi\nA,5,-57,-47\nB,1,-57,-47\nB,1,-57,-47\n",
-       "t: row 4, column 2 (number): residue number 1 after 1 (the numbers of a chain "
-       "increase)"},
+       "t: row 4, column 2 (number): residue number 1 again, as in row 3 (a number names one "
+       "residue of a chain)"},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.text, "t"), c.error) << c.text;
 }
@@ -204,12 +213,17 @@ TEST(ModelReader, NumberFaultsNameTheRow) {
        "t: row 2, column 1 (number): not a residue number: 5AB (an integer from -999999 to "
        "999999, with an insertion code letter after it or none: 52, 52A)"},
       {"number\tphi\tpsi\n5\t-57\t-47\n5\t-57\t-47\n",
-       "t: row 3, column 1 (number): residue number 5 after 5 (the numbers of a chain increase)"},
-      {"number\tphi\tpsi\n5A\t-57\t-47\n5\t-57\t-47\n",
-       "t: row 3, column 1 (number): residue number 5 after 5A (the numbers of a chain "
-       "increase)"},
-      {"phi\tpsi\tnumber\n-57\t-47\t9\n-57\t-47\t8\n",
-       "t: row 3, column 3 (number): residue number 8 after 9 (the numbers of a chain increase)"},
+       "t: row 3, column 1 (number): residue number 5 again, as in row 2 (a number names one "
+       "residue of a chain)"},
+      {"number\tphi\tpsi\n5A\t-57\t-47\n5\t-57\t-47\n\n5A\t-57\t-47\n",
+       "t: row 5, column 1 (number): residue number 5A again, as in row 2 (a number names one "
+       "residue of a chain)"},
+      {"phi\tpsi\tnumber\n-57\t-47\t9\n-57\t-47\t8\n-57\t-47\t10\n-57\t-47\t8\n",
+       "t: row 5, column 3 (number): residue number 8 again, as in row 3 (a number names one "
+       "residue of a chain)"},
+      {"chain,number,phi,psi\nA,5,-57,-47\nB,5,-57,-47\nB,6,-57,-47\nB,5,-57,-47\n",
+       "t: row 5, column 2 (number): residue number 5 again, as in row 3 (a number names one "
+       "residue of a chain)"},
       {"model\tnumber\tphi\tpsi\na\t1\t-57\t-47\na\t2\t-57\t-47\nb\t1\t-57\t-47\nb\t3\t-57\t-47\n",
        "t: model b (from row 4): residue 2 is number 3, where model a numbers it 2 (the models "
        "of a file number their residues alike)"},

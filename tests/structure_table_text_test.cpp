@@ -155,7 +155,7 @@ TEST(TableText, RandomSetsReadBackToTheirDecimals) {
   std::mt19937_64 random(27);
   std::uniform_real_distribution<double> angle(-180, 180), bond(1, 2), coordinate(-999, 999);
   ModelSet set;
-  const std::span<const ResidueType> types = StandardResidueTypes();
+  const std::span<const ResidueType> types = ResidueTypesWithStates();
   const int n = 40;
   set.names = {"m1", "m2"};
   set.hasModelColumn = true;

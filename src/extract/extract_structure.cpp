@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "pdbx/pdbx_table.hpp"
@@ -82,6 +84,12 @@ std::string NumberShown(int number, char insertionCode) {
   std::string text = std::to_string(number);
   if (insertionCode != ' ') text += insertionCode;
   return text;
+}
+
+// A residue's number and insertion code as one key.
+std::int64_t NumberKey(const FileResidue& residue) {
+  return static_cast<std::int64_t>(residue.number) * 256 +
+         static_cast<unsigned char>(residue.insertionCode);
 }
 
 const FileAtom* FindAtom(const FileResidue& residue, std::string_view name) {
@@ -379,7 +387,7 @@ class Extraction {
           break;
       }
       SayUnusable(where, residue, i);
-      if (std::optional<std::string> refused = Refusal(residue, taken)) {
+      if (std::optional<std::string> refused = Refusal(residue)) {
         leftOut.push_back(
             {shown + " (" + residue.name + ")", std::move(*refused), taken.size(), i});
         broken = true;
@@ -401,8 +409,10 @@ class Extraction {
       }
       if (hydrogens_) next.type = StateOf(next.type, residue);
       taken.push_back(next);
+      takenNumbers_.insert(NumberKey(residue));
       broken = false;
     }
+    takenNumbers_.clear();
     SayLeftOut(where, leftOut, taken.size());
     if (!taken.empty()) Measure(chain.id, where, taken);
     // The residues' sentences in the chain's order, then the chain's.
@@ -495,8 +505,7 @@ class Extraction {
   }
 
   // Why a residue of the polymer is left out, or nothing when it is taken.
-  std::optional<std::string> Refusal(const FileResidue& residue,
-                                     const std::vector<TakenResidue>& taken) const {
+  std::optional<std::string> Refusal(const FileResidue& residue) const {
     if (TypeOfName(residue.name) == nullptr) return "not one of the twenty amino acids";
     std::vector<std::string> missing;
     for (const std::string_view name : {"N", "CA", "C"}) {
@@ -515,13 +524,9 @@ class Extraction {
       return std::string("its insertion code '") + residue.insertionCode +
              "' is not a letter, as a table's are";
     }
-    if (!taken.empty()) {
-      const FileResidue& before = *taken.back().file;
-      if (residue.number < before.number ||
-          (residue.number == before.number && residue.insertionCode <= before.insertionCode)) {
-        return "not numbered after " + NumberShown(before.number, before.insertionCode) +
-               " (a table's numbers increase along a chain)";
-      }
+    if (takenNumbers_.contains(NumberKey(residue))) {
+      return "its number is taken by a residue before it (a number names one residue of a "
+             "table's chain)";
     }
     return std::nullopt;
   }
@@ -711,6 +716,8 @@ class Extraction {
   ExtractedStructure out_;
   // The sentences of one chain's residues, by their place in it.
   std::vector<std::pair<std::size_t, std::string>> residueLines_;
+  // The numbers of the residues taken from the chain being read.
+  std::unordered_set<std::int64_t> takenNumbers_;
 };
 
 }  // namespace

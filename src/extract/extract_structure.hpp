@@ -41,8 +41,10 @@
 //   others than letters and digits) is skipped; a blank one is named after
 //   the first letter no other chain of the file has;
 // - a residue whose number a table cannot hold (beyond -999999 to 999999,
-//   an insertion code other than a letter) or that does not follow the one
-//   before it (a table's numbers increase along a chain) is skipped.
+//   an insertion code other than a letter) or that a residue taken before it
+//   in its chain has (a number names one residue of a table's chain) is
+//   skipped; numbers in any other order are kept as they are (a run numbered
+//   1001 on between 218 and 219).
 // With hydrogens in the file, each residue takes the state they show: HIS
 // with HD1 and HE2 HIP, with HD1 alone HID (HE2 alone: HIS, which is HIE);
 // ASP with HD2 ASH; GLU with HE2 GLH; LYS with HZ1 or HZ2 but no HZ3 LYN;

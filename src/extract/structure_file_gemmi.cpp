@@ -96,19 +96,26 @@ std::optional<std::string> PdbTextForGemmi(std::string_view text) {
   return made;
 }
 
-// The first residue of each number of a chain (the other residues of a
-// number are other alternative locations: microheterogeneity) and the first
-// atom of each name of a residue, in one pass each (gemmi's own removal
-// takes the square of a residue's atoms). Counts the atoms left out.
+// The first alternative location of a chain: of each atom name the first
+// atom in its residue, and of a number (with insertion code) the first
+// residue where a later one has alternative locations (a residue of another
+// name in its place). A residue met again without an alternative location is
+// one of its own, left for the extraction to say. In one pass each (gemmi's
+// own removal, erasing one at a time, takes the square of a residue's atoms);
+// counts the atoms left out.
 void KeepFirstOfEach(gemmi::Chain& chain, FileChain& taken) {
   std::set<gemmi::SeqId> numbers;
-  const auto later = std::remove_if(chain.residues.begin(), chain.residues.end(),
-                                    [&numbers, &taken](const gemmi::Residue& residue) {
-                                      if (numbers.insert(residue.seqid).second) return false;
-                                      taken.alternativeAtoms +=
-                                          static_cast<int>(residue.atoms.size());
-                                      return true;
-                                    });
+  const auto later = std::remove_if(
+      chain.residues.begin(), chain.residues.end(),
+      [&numbers, &taken](const gemmi::Residue& residue) {
+        const bool again = !numbers.insert(residue.seqid).second;
+        if (!again || std::none_of(residue.atoms.begin(), residue.atoms.end(),
+                                   [](const gemmi::Atom& atom) { return atom.altloc != '\0'; })) {
+          return false;
+        }
+        taken.alternativeAtoms += static_cast<int>(residue.atoms.size());
+        return true;
+      });
   chain.residues.erase(later, chain.residues.end());
   for (gemmi::Residue& residue : chain.residues) {
     std::set<std::string> names;

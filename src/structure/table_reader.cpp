@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "structure/classic_items.hpp"
@@ -548,21 +550,23 @@ class TableReader {
     return number;
   }
 
-  // The numbers of a model increase, row by row (52, 52A, 52B, 53, 60); the
-  // other models number their residues as the first does.
+  // Each residue of a chain has a number of its own, in any order (52, 52A,
+  // 1001, 53; readers know a residue by its chain, number and insertion
+  // code); the other models number their residues as the first does.
   void CheckNumber(ResidueNumber number, std::size_t column, bool chainStarts) {
     const auto shown = [](ResidueNumber n) {
       return std::to_string(n.number) +
              (n.insertionCode == ' ' ? std::string() : std::string(1, n.insertionCode));
     };
     if (set_.names.size() == 1) {
-      if (residueInModel_ > 0 && !chainStarts) {
-        const ResidueNumber before = set_.numbers.back();
-        if (number.number < before.number ||
-            (number.number == before.number && number.insertionCode <= before.insertionCode)) {
-          FailAt(column, "residue number " + shown(number) + " after " + shown(before) +
-                             " (the numbers of a chain increase)");
-        }
+      if (residueInModel_ == 0 || chainStarts) numberRows_.clear();
+      const std::int64_t key = static_cast<std::int64_t>(number.number) * 256 +
+                               static_cast<unsigned char>(number.insertionCode);
+      const auto [seen, added] = numberRows_.emplace(key, lines_.Number());
+      if (!added) {
+        FailAt(column, "residue number " + shown(number) + " again, as in row " +
+                           std::to_string(seen->second) +
+                           " (a number names one residue of a chain)");
       }
       set_.numbers.push_back(number);
       return;
@@ -638,6 +642,8 @@ class TableReader {
   std::vector<std::pair<Column, std::size_t>> columns_;
   std::vector<std::string_view> fields_;
   std::unordered_set<std::string> modelNames_;
+  // The first model's numbers of the chain being read, and the row of each.
+  std::unordered_map<std::int64_t, int> numberRows_;
   bool hasChi_ = false;
   std::optional<std::size_t> ss_;  // the ss column
   bool presetsOnly_ = false;       // an ss column, and no phi or psi

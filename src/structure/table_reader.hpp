@@ -12,12 +12,15 @@
 //   residue       a three- or one-letter code (GLY or G); GLY when absent
 //   number        the residue's number, written instead of 1, 2, 3, ...: an
 //                 integer from -999999 to 999999 with an insertion code letter
-//                 after it or none (52, 52A); the numbers increase row by row
-//                 (52, 52A, 52B, 53), and every model numbers its residues alike
+//                 after it or none (52, 52A, 52a: a letter's case counts); a
+//                 number names one residue of its chain, the rows in any order
+//                 (52, 52A, 1001, 1002, 53: numbering may jump, even between
+//                 bonded residues), and every model numbers its residues alike
 //   chain         the residue's chain: one to four letters and digits; a
 //                 chain's rows stand together (a chain met again after
-//                 another is an error), and its numbers start afresh; every
-//                 model has the first one's chains; A when absent
+//                 another is an error), and its numbers are its own (another
+//                 chain may have them too); every model has the first one's
+//                 chains; A when absent
 //   model         rows with the same value in a row form one model
 //   chi1..chi4    degrees; empty for the residue's default
 //   pucker        a proline's ring: endo or exo; empty for the one that fits phi

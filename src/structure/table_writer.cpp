@@ -70,7 +70,7 @@ std::string TableText(const ModelSet& set) {
         out += '\t';
       }
       if (residues) {
-        out += set.sequence[i]->name;
+        out += StateName(*set.sequence[i]);
         out += '\t';
       }
       AppendFixed(out, set.phi[at], 6);

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Hands pepchain-batch's files of a table with chain and number columns to the field's readers.
 
-A table of two chains numbers its residues with gaps, a negative number and
-insertion codes; written as PDB and as mmCIF (with and without --hydrogens,
-and with --caps ACE,NME), and:
+A table of two chains numbers its residues with gaps, a negative number,
+insertion codes and a run numbered apart (1001, 1002 between 52B and 53, as
+entries number an inserted domain); written as PDB and as mmCIF (with and
+without --hydrogens, and with --caps ACE,NME), and:
 
 - gemmi and Biopython read every file, MDAnalysis and mdtraj every PDB
   file, without a warning, with the table's chain, numbers and insertion
@@ -12,6 +13,10 @@ and with --caps ACE,NME), and:
 - each later chain lies apart from the ones before (no two atoms of
   different chains closer than 5 A);
 - cif-validate and gemmi validate accept every mmCIF against mmcif_pdbx.dic.
+
+The same for the PDB entry 6WQA of python-biopython-doc (chain A numbered
+-2 to 208, 1001 to 1106, 219 to 308, with gaps), extracted and rebuilt: the readers
+find every residue of its chain with a backbone, with its own number.
 
 Usage: check_numbers.py PEPCHAIN_BATCH_BINARY
 Exit status 77 (skipped) when a tool is missing.
@@ -27,7 +32,7 @@ from field_tools import check_validators, program_argument, report, validators_a
 
 # (chain, residue, number as the table writes it).
 ROWS = [("A", "MET", "-2"), ("A", "ALA", "1"), ("A", "GLY", "52"), ("A", "SER", "52A"),
-        ("A", "PRO", "52B"), ("A", "LYS", "53"), ("B", "TRP", "120"), ("B", "GLU", "121"),
+        ("A", "PRO", "52B"), ("A", "THR", "1001"), ("A", "ASN", "1002"), ("A", "LYS", "53"), ("B", "TRP", "120"), ("B", "GLU", "121"),
         ("B", "PRO", "121A"), ("B", "ALA", "200")]
 
 
@@ -82,12 +87,50 @@ def check_chains(path, caps):
     return failures
 
 
-def check_numbers(path, caps):
+ENTRY = "/usr/share/doc/python-biopython-doc/Tests/PDB/6WQA.cif.gz"
+
+
+def entry_numbers():
+    """(chain, number, insertion code) of each amino acid of the entry's
+    polymer that has N, CA and C, as gemmi reads the entry."""
+    import gemmi
+    structure = gemmi.read_structure(ENTRY)
+    structure.setup_entities()
+    return [(c.name, r.seqid.num, r.seqid.icode) for c in structure[0] for r in c
+            if r.entity_type == gemmi.EntityType.Polymer
+            and gemmi.find_tabulated_residue(r.name).is_amino_acid()
+            and all(r.find_atom(name, "*") for name in ("N", "CA", "C"))]
+
+
+def check_entry(binary, workdir):
+    """The entry extracted and rebuilt as PDB and mmCIF, read back with its
+    numbers: the failures, and the packages missing for it."""
+    table = os.path.join(workdir, "6wqa.tsv")
+    done = subprocess.run([binary, "--extract", ENTRY, table], capture_output=True, text=True)
+    if "which this build lacks" in done.stderr:  # built without gemmi's headers
+        return [], ["gemmi-dev tao-pegtl-dev"]
+    if done.returncode != 0 or not os.path.exists(table):
+        return [f"{ENTRY}: --extract fails: {done.stderr}"], []
+    want = entry_numbers()
+    failures = []
+    numbers = [number for _, number, _ in want]
+    jumps = [(a, b) for a, b in zip(numbers, numbers[1:]) if b != a + 1]
+    if (1106, 219) not in jumps:  # the number run back to that of the chain
+        failures.append(f"{ENTRY}: its numbers jump {jumps}, not from 1106 back to 219")
+    for extension in ("pdb", "cif"):
+        path = os.path.join(workdir, f"6wqa.{extension}")
+        subprocess.run([binary, table, path], check=True, capture_output=True)
+        failures += check_numbers(path, want)
+        if extension == "cif" and validators_available():
+            failures += check_validators(path)
+    return failures, []
+
+
+def check_numbers(path, want):
     import gemmi
     import mdtraj
     import MDAnalysis
     from Bio.PDB import MMCIFParser, PDBParser
-    want = expected(caps)
     found = {}
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
@@ -122,12 +165,21 @@ def main():
     failures = []
     with tempfile.TemporaryDirectory() as workdir:
         for path, caps in write(binary, workdir):
-            failures += check_numbers(path, caps) + check_chains(path, caps)
+            failures += check_numbers(path, expected(caps)) + check_chains(path, caps)
             if path.endswith(".cif") and validators:
                 failures += check_validators(path)
+        if os.path.exists(ENTRY):
+            entry_failures, entry_missing = check_entry(binary, workdir)
+            failures += entry_failures
+            missing += entry_missing
+        else:
+            missing.append("python-biopython-doc")
     if not validators:
-        return report(failures, ["cif-tools libcifpp-data gemmi"], "")
-    return report(failures, [], "the readers take the table's chains, residue numbers and insertion codes")
+        missing.append("cif-tools libcifpp-data gemmi")
+    if missing:
+        return report(failures, missing, "")
+    return report(failures, [], "the readers take the chains, residue numbers and insertion codes of "
+                  "the table and of the rebuilt 6WQA")
 
 
 if __name__ == "__main__":
