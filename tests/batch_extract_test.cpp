@@ -150,7 +150,9 @@ TEST(BatchExtractTest, RefusesWhatDoesNotGoWithIt) {
   } cases[] = {
       {{"--extract", "a.pdb"}, "missing TABLE operand after 'a.pdb'"},
       {{"--extract"}, "missing STRUCTURE operand after '--extract'"},
-      {{"--extract", "a.pdb", "b.tsv", "c"}, "extra operand 'c'"},
+      {{"--extract", "a.pdb", "b.tsv", "c"},
+       "extra operand 'c' ('--extract' writes one TABLE; with '-d DIR', a table for each "
+       "STRUCTURE)"},
       {{"--extract", "--hydrogens", "a.pdb", "b.tsv"},
        "'--extract' writes tables, without '--hydrogens'"},
       {{"--extract", "--cif", "a.pdb", "b.tsv"}, "'--extract' writes tables, without '--cif'"},

@@ -172,13 +172,15 @@ constexpr std::string_view kUsageAfterOptions =
     "compressed with gzip (x.pdb.gz, x.cif.gz, x.mmcif.gz; x.gz is PDB), and any\n"
     "other name gets PDB, uncompressed (x.pdb, x.txt, x, -).\n"
     "A table's first line names its columns (phi and psi, or ss, and optionally\n"
-    "residue, omega, model, chi1 to chi4, pucker), tab- or comma-separated; an ss\n"
-    "cell holds one letter of --ss for the row's phi and psi, or is empty where the\n"
-    "row gives them; a pucker cell is endo or exo for a proline's ring, or empty for\n"
-    "the ring that fits its phi; rows with the same model value in a row are one\n"
-    "model. Model lines may end in CR LF, CR or LF. An OUTPUT that is a file appears\n"
-    "complete or not at all (one failing model fails its whole file); standard\n"
-    "output, a pipe or a device gets the models as they are built.\n"
+    "residue, omega, model, chi1 to chi4, pucker, chain, number, the backbone\n"
+    "geometry C-N to N-CA-C-OXT and a frame N_x to C_z), tab- or comma-separated;\n"
+    "an ss cell holds one letter of --ss for the row's phi and psi, or is empty\n"
+    "where the row gives them; a pucker cell is endo or exo for a proline's ring, or\n"
+    "empty for the ring that fits its phi; rows with the same model value in a row\n"
+    "are one model; a row with a frame starts a segment placed there. Model lines\n"
+    "may end in CR LF, CR or LF. An OUTPUT that is a file appears complete or not\n"
+    "at all (one failing model fails its whole file); standard output, a pipe or a\n"
+    "device gets the models as they are built.\n"
     "An OUTPUT that is one of the MODELs, by any name or link, is a usage error.\n"
     "Each model written prints its MODEL (with :NAME for a table's model column), a\n"
     "tab and the distance from the first N to the last residue's O in Angstrom on\n"
@@ -386,7 +388,11 @@ BatchCommand ExtractCommand(BatchCommand command, const GivenOptions& given,
   }
   if (operands.empty()) return UsageError("missing STRUCTURE operand after '--extract'");
   if (operands.size() == 1) return UsageError("missing TABLE operand after " + Quoted(operands[0]));
-  if (operands.size() > 2) return UsageError("extra operand " + Quoted(operands[2]));
+  if (operands.size() > 2) {
+    return UsageError("extra operand " + Quoted(operands[2]) +
+                      " ('--extract' writes one TABLE; with '-d DIR', a table for each "
+                      "STRUCTURE)");
+  }
   ModelJob job;
   job.model = operands[0];
   job.output = operands[1];
