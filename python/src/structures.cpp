@@ -273,9 +273,21 @@ void BindStructures(py::module_& module) {
          py::handle phiValue, py::handle psiValue, py::handle omegaValue, py::handle chiValue,
          py::handle geometryValue, py::handle frameValue, py::handle referenceValue,
          py::handle bondValue, py::handle angleValue, py::handle torsionValue,
-         py::handle aboutValue, py::handle orderValue) {
+         py::handle aboutValue, py::handle orderValue, const std::vector<int>& residueNumbers,
+         const std::vector<std::string>& insertionCodes) {
         structure::StructureResidues residues = ResiduesOf(residueNames, chainIds, atomResidues);
         const auto n = static_cast<py::ssize_t>(residueNames.size());
+        // The author's numbers, so that a message names the residue as the
+        // file does.
+        if (!residueNumbers.empty()) {
+          if (residueNumbers.size() != residueNames.size() ||
+              (!insertionCodes.empty() && insertionCodes.size() != residueNames.size()))
+            throw py::value_error("residue_numbers: expected one per residue");
+          for (std::size_t i = 0; i < residueNumbers.size(); ++i) {
+            const std::string code = insertionCodes.empty() ? std::string() : insertionCodes[i];
+            residues.numbers.push_back({residueNumbers[i], code.empty() ? ' ' : code[0]});
+          }
+        }
         const auto atoms = static_cast<py::ssize_t>(residues.firstAtoms.back());
         const auto starts = Exactly<bool>(segmentStartValue, "segment_starts", {n});
         residues.segmentStarts.assign(starts.data(), starts.data() + n);
@@ -365,7 +377,8 @@ void BindStructures(py::module_& module) {
       py::arg("atom_residues"), py::arg("backbone"), py::arg("phi"), py::arg("psi"),
       py::arg("omega"), py::arg("chi"), py::arg("geometry"), py::arg("frames"),
       py::arg("references"), py::arg("bonds"), py::arg("angles"), py::arg("torsions"),
-      py::arg("torsion_about"), py::arg("order"),
+      py::arg("torsion_about"), py::arg("order"), py::arg("residue_numbers") = std::vector<int>(),
+      py::arg("insertion_codes") = std::vector<std::string>(),
       "The coordinates (atoms, 3) of a structure from its internal coordinates.");
 }
 

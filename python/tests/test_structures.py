@@ -161,6 +161,27 @@ def test_unusable_values_are_refused():
             structure.torsions, structure.torsion_about, structure._order)
 
 
+@pytest.mark.parametrize("field, value, message", [
+    ("N-CA", -1.0, "N-CA -1 is not a bond length"),
+    ("C-N", np.inf, "C-N inf is not a bond length"),
+    ("N-CA-C", 0.0, "N-CA-C 0 is not a bond angle"),
+    ("CA-C-N", 180.0, "CA-C-N 180 is not a bond angle"),
+])
+def test_edited_values_are_refused_naming_the_residue_as_the_file_numbers_it(
+        field, value, message):
+    structure = Structure.from_chain(_chain("GAVG", 1, hydrogens=False))
+    structure.chain_ids[:] = "B"
+    structure.residue_numbers += 40
+    structure.insertion_codes[2] = "A"
+    structure.geometry[2, pepchain.GEOMETRY_FIELDS.index(field)] = value
+    with pytest.raises(ValueError, match=rf"geometry: residue B:43A \(VAL\): {message}"):
+        structure.build()
+    structure.geometry[2] = np.nan  # the preset's geometry
+    structure.psi[2] = np.nan
+    with pytest.raises(ValueError, match=r"psi: residue B:43A \(VAL\): not a number"):
+        structure.build()
+
+
 @pytest.mark.parametrize("name", ["s.pdb", "s.cif.gz"])
 def test_written_structures_read_back_with_their_names_and_numbers(tmp_path, name):
     gemmi = pytest.importorskip("gemmi")

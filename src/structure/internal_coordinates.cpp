@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <numbers>
 #include <string_view>
 #include <unordered_map>
@@ -47,6 +48,40 @@ std::string Shown(const StructureResidues& residues, int residue) {
     }
   }
   return shown + " (" + std::string(StateName(*residues.types[r])) + ")";
+}
+
+// A residue's own backbone bonds and angles where it gives them (NaN: the
+// preset's): a length above 0, an angle above 0 and below 180 degrees.
+void CheckGeometry(const StructureResidues& residues, int r, const ResidueGeometry& geometry) {
+  struct Field {
+    double ResidueGeometry::*value;
+    const char* name;
+    bool angle;
+  };
+  static constexpr Field kFields[] = {
+      {&ResidueGeometry::bondCN, "C-N", false},
+      {&ResidueGeometry::angleCNCA, "C-N-CA", true},
+      {&ResidueGeometry::bondNCA, "N-CA", false},
+      {&ResidueGeometry::angleNCAC, "N-CA-C", true},
+      {&ResidueGeometry::bondCAC, "CA-C", false},
+      {&ResidueGeometry::angleCACN, "CA-C-N", true},
+      {&ResidueGeometry::bondCO, "C-O", false},
+      {&ResidueGeometry::angleCACO, "CA-C-O", true},
+      {&ResidueGeometry::bondCOXT, "C-OXT", false},
+      {&ResidueGeometry::angleCACOXT, "CA-C-OXT", true},
+  };
+  for (const Field& field : kFields) {
+    const double value = geometry.*field.value;
+    if (std::isnan(value)) continue;
+    const bool fits = field.angle ? value > 0 && value < 180 : value > 0 && std::isfinite(value);
+    if (fits) continue;
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%g", value);
+    Fail(ErrorKind::kArgument,
+         std::string("geometry: residue ") + Shown(residues, r) + ": " + field.name + " " + shown +
+             (field.angle ? " is not a bond angle (above 0 and below 180 degrees)"
+                          : " is not a bond length (above 0 A)"));
+  }
 }
 
 double Distance(const Vec3& a, const Vec3& b) {
@@ -315,6 +350,7 @@ void PlaceInternalCoordinates(const StructureResidues& residues, const InternalC
       phi[local] = required(values.phi[i], "phi", starts, 0.0);
       psi[local] = required(values.psi[i], "psi", ends, 0.0);
       omega[local] = required(values.omega[i], "omega", ends, 180.0);
+      if (i < values.geometry.size()) CheckGeometry(residues, r, values.geometry[i]);
       frames[local] = values.frames[i];
       frames[local].placed = starts && values.frames[i].placed;
     }
