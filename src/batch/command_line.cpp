@@ -194,13 +194,15 @@ constexpr std::string_view kUsageAfterOptions =
     "HID, HIP, ASH, GLH, LYN, CYM (the files name them HIS, ASP, ...: their\n"
     "hydrogens tell the state).\n"
     "--extract reads a STRUCTURE (PDB or PDBx/mmCIF, .gz too, - for standard input)\n"
-    "and writes its TABLE (- for standard output; .gz compressed), with -d each one\n"
-    "as DIR/NAME.tsv: the first model and alternative location, chains and numbers\n"
-    "as the authors give them, a segment for each run of residues whose C(i)-N(i+1)\n"
-    "is within 2.0 A, each segment placed where it was. What it leaves out (waters,\n"
-    "hetero groups, nucleic acids, residues other than the twenty or without N, CA\n"
-    "and C) goes to standard error; a STRUCTURE that does not read or has no\n"
-    "amino-acid chain writes nothing. `pepchain-batch TABLE OUTPUT` rebuilds it.\n"
+    "and writes its TABLE (- for standard output; .gz or --gzip compressed), with -d\n"
+    "each one as DIR/NAME.tsv (NAME.tsv.gz with --gzip): the first model and\n"
+    "alternative location, chains and numbers as the authors give them, a segment\n"
+    "for each run of residues whose C(i)-N(i+1) is within 2.0 A, each segment\n"
+    "placed where it was. What it leaves out (waters, hetero groups, nucleic acids,\n"
+    "residues other than the twenty or without N, CA and C) goes to standard error;\n"
+    "a STRUCTURE that does not read or has no amino-acid chain writes nothing.\n"
+    "`pepchain-batch TABLE OUTPUT` rebuilds it; of the other options only -d and\n"
+    "--gzip go with --extract.\n"
     "\n"
     "Exit status: 0 when every model was written, 1 when a model failed (with -d\n"
     "the others are still written), 2 for a usage error.\n";
@@ -349,7 +351,6 @@ BatchCommand ExtractCommand(BatchCommand command, const GivenOptions& given,
                       : given.check                                    ? "--check"
                       : given.hydrogens                                ? "--hydrogens"
                       : given.caps                                     ? "--caps"
-                      : given.gzip                                     ? "--gzip"
                       : given.lenient                                  ? "--lenient"
                       : given.nullLines                                ? "--null"
                       : given.sync                                     ? "--sync"
@@ -378,6 +379,8 @@ BatchCommand ExtractCommand(BatchCommand command, const GivenOptions& given,
       ModelJob job;
       job.model = structure;
       job.output = TableInDirectory(directory, structure);
+      if (given.gzip) job.output += ".gz";
+      job.gzip = given.gzip;
       command.jobs.push_back(std::move(job));
     }
     command.directory = directory;
@@ -396,8 +399,9 @@ BatchCommand ExtractCommand(BatchCommand command, const GivenOptions& given,
   ModelJob job;
   job.model = operands[0];
   job.output = operands[1];
-  // A TABLE ending in .gz is compressed, as the readers take it.
-  job.gzip = structure::FormatOfName(job.output).gzip;
+  // A TABLE ending in .gz is compressed, as the readers take it, and so is
+  // every TABLE with --gzip.
+  job.gzip = given.gzip || structure::FormatOfName(job.output).gzip;
   command.jobs.push_back(std::move(job));
   return command;
 }
