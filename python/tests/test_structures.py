@@ -182,6 +182,18 @@ def test_edited_values_are_refused_naming_the_residue_as_the_file_numbers_it(
         structure.build()
 
 
+@pytest.mark.parametrize("name", ["s.pdb", "s.cif"])
+def test_coordinates_that_are_no_numbers_are_not_written(tmp_path, name):
+    structure = Structure.from_chain(_chain("GAVG", 1, hydrogens=False))
+    coordinates = structure.build()
+    for value in (np.nan, np.inf):
+        coordinates[5, 1] = value
+        with pytest.raises(ValueError, match=rf"coordinates: atom 5 \({structure.atom_names[5]}\): "
+                                             "not a finite number"):
+            structure.write(tmp_path / name, coordinates)
+    assert list(tmp_path.iterdir()) == []
+
+
 @pytest.mark.parametrize("name", ["s.pdb", "s.cif.gz"])
 def test_written_structures_read_back_with_their_names_and_numbers(tmp_path, name):
     gemmi = pytest.importorskip("gemmi")
