@@ -288,6 +288,12 @@ def test_a_psi_edit_of_a_real_chain_turns_the_rest_of_its_segment():
     assert np.linalg.norm(built[moving] - original[moving], axis=1).max() > 1.0
 
 
+def test_torsion_about_takes_the_values_the_module_names():
+    structure = pepchain.read_structure(_entry("1A8O.pdb.gz"))
+    about = dict(zip(structure.atom_names.tolist(), structure.torsion_about.tolist()))
+    assert about["O"] == pepchain.FROM_PSI and about["CB"] == pepchain.OWN_TORSION
+
+
 def test_torsions_of_a_path_are_those_of_its_first_chain_read_by_gemmi():
     gemmi = pytest.importorskip("gemmi")
     path = _entry("2BEG.pdb.gz")
