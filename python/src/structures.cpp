@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 #include "arrays.hpp"
 #include "bindings.hpp"
@@ -147,13 +148,19 @@ std::vector<Vec3> Points(py::handle value, py::ssize_t atoms) {
 template <typename T>
 py::array_t<T, py::array::c_style> Exactly(py::handle value, const char* name,
                                            std::vector<py::ssize_t> shape) {
-  auto array = py::array_t<T, py::array::c_style | py::array::forcecast>::ensure(value);
-  if (!array || array.ndim() != static_cast<py::ssize_t>(shape.size()) ||
-      !std::equal(shape.begin(), shape.end(), array.shape())) {
-    throw py::value_error(std::string(name) + ": expected shape " +
-                          ShapeText(py::array_t<double>(shape)));
+  // Real numbers as every other array argument takes them: a text or a
+  // complex array is refused by its dtype, not cast.
+  if constexpr (std::is_same_v<T, double>) {
+    return ShapedArgument(value, name, shape);
+  } else {
+    auto array = py::array_t<T, py::array::c_style | py::array::forcecast>::ensure(value);
+    if (!array || array.ndim() != static_cast<py::ssize_t>(shape.size()) ||
+        !std::equal(shape.begin(), shape.end(), array.shape())) {
+      throw py::value_error(std::string(name) + ": expected shape " +
+                            ShapeText(py::array_t<double>(shape)));
+    }
+    return array;
   }
-  return array;
 }
 
 }  // namespace

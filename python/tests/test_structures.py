@@ -161,6 +161,20 @@ def test_unusable_values_are_refused():
             structure.torsions, structure.torsion_about, structure._order)
 
 
+@pytest.mark.parametrize("name, value, message", [
+    ("phi", lambda n: np.array(["-60"] * n), "phi: expected real numbers, got dtype <U3"),
+    ("psi", lambda n: np.zeros(n, dtype=complex),
+     "psi: expected real numbers, got dtype complex128"),
+    ("chi", lambda n: np.zeros((n, 3)), r"chi: expected shape \(4, 4\), got \(4, 3\)"),
+    ("bonds", lambda n: np.zeros(2), r"bonds: expected shape \(\d+,\), got \(2,\)"),
+])
+def test_edited_arrays_of_the_wrong_kind_are_refused_by_name(name, value, message):
+    structure = Structure.from_chain(_chain("GAVG", 1, hydrogens=False))
+    setattr(structure, name, value(structure.residues))
+    with pytest.raises(ValueError, match=message):
+        structure.build()
+
+
 @pytest.mark.parametrize("field, value, message", [
     ("N-CA", -1.0, "N-CA -1 is not a bond length"),
     ("C-N", np.inf, "C-N inf is not a bond length"),
@@ -188,8 +202,9 @@ def test_coordinates_that_are_no_numbers_are_not_written(tmp_path, name):
     coordinates = structure.build()
     for value in (np.nan, np.inf):
         coordinates[5, 1] = value
-        with pytest.raises(ValueError, match=rf"coordinates: atom 5 \({structure.atom_names[5]}\): "
-                                             "not a finite number"):
+        atom = structure.atom_names[5]
+        with pytest.raises(ValueError,
+                           match=rf"coordinates: atom 5 \({atom}\): not a finite number"):
             structure.write(tmp_path / name, coordinates)
     assert list(tmp_path.iterdir()) == []
 
