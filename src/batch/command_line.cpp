@@ -72,7 +72,8 @@ constexpr Option kOptions[] = {
      .format = structure::FileFormat::kPdb},
     {.name = "--gzip",
      .help = "compress every OUTPUT with gzip (what an OUTPUT ending in\n"
-             ".gz gets); with -d, DIR/NAME.pdb.gz or DIR/NAME.cif.gz",
+             ".gz gets); with -d, DIR/NAME.pdb.gz or DIR/NAME.cif.gz\n"
+             "(DIR/NAME.tsv.gz for the tables of --extract)",
      .flag = &GivenOptions::gzip},
     {.name = "--geometry",
      .argument = "SET",
@@ -154,8 +155,8 @@ constexpr std::string_view kUsageBeforeOptions =
     "  or:  pepchain-batch [OPTIONS] -d DIR MODEL...\n"
     "  or:  pepchain-batch [OPTIONS] -o FILE MODEL...\n"
     "  or:  pepchain-batch [OPTIONS] --ss STRING OUTPUT\n"
-    "  or:  pepchain-batch --extract STRUCTURE TABLE\n"
-    "  or:  pepchain-batch --extract -d DIR STRUCTURE...\n"
+    "  or:  pepchain-batch --extract [--gzip] STRUCTURE TABLE\n"
+    "  or:  pepchain-batch --extract [--gzip] -d DIR STRUCTURE...\n"
     "Build the chain of each model (a classic model file or a table of torsions):\n"
     "its backbone and its residues' side chains. Write its atoms to OUTPUT, with -d\n"
     "to DIR/NAME.pdb for each MODEL named NAME.EXT, or with -o every model of every\n"
