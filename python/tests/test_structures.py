@@ -303,6 +303,25 @@ def test_a_psi_edit_of_a_real_chain_turns_the_rest_of_its_segment():
     assert np.linalg.norm(built[moving] - original[moving], axis=1).max() > 1.0
 
 
+def test_a_segment_start_takes_a_whole_frame():
+    structure = pepchain.read_structure(_entry("1A8O.pdb.gz"))
+    second = np.flatnonzero(structure.segment_starts)[1]
+    number = structure.residue_numbers[second]
+    for edit, message in [
+            (lambda frames: frames.__setitem__(second, np.nan),
+             "starts a segment and has no frame"),
+            (lambda frames: frames.__setitem__((second, 1, 2), np.nan),
+             "the frame needs all nine numbers"),
+            (lambda frames: frames.__setitem__(second, 0.0), "its N, CA and C lie on one line")]:
+        edited = copy.deepcopy(structure)
+        edit(edited.frames)
+        with pytest.raises(ValueError, match=rf"frames: residue {number} \(\w+\): {message}"):
+            edited.build()
+    # A chain's first residue without a frame lies where a chain without one does.
+    structure.frames[0] = np.nan
+    assert np.isfinite(structure.build()).all()
+
+
 def test_torsion_about_takes_the_values_the_module_names():
     structure = pepchain.read_structure(_entry("1A8O.pdb.gz"))
     about = dict(zip(structure.atom_names.tolist(), structure.torsion_about.tolist()))

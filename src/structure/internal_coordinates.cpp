@@ -84,6 +84,28 @@ void CheckGeometry(const StructureResidues& residues, int r, const ResidueGeomet
   }
 }
 
+// The frame of a residue that starts a segment: nine numbers, N, CA and C
+// not on one line; none at all only at a chain's first residue (which then
+// lies where a chain without a frame does).
+void CheckFrame(const StructureResidues& residues, int r, bool chainStarts,
+                const SegmentFrame& frame) {
+  const double values[] = {frame.n.x,  frame.n.y, frame.n.z, frame.ca.x, frame.ca.y,
+                           frame.ca.z, frame.c.x, frame.c.y, frame.c.z};
+  const std::size_t finite = static_cast<std::size_t>(std::count_if(
+      std::begin(values), std::end(values), [](double value) { return std::isfinite(value); }));
+  const std::string where = "frames: residue " + Shown(residues, r) + ": ";
+  if (finite == 0 && chainStarts) return;
+  if (finite == 0) Fail(ErrorKind::kArgument, where + "starts a segment and has no frame");
+  if (finite != std::size(values))
+    Fail(ErrorKind::kArgument, where + "the frame needs all nine numbers");
+  const Vec3 a = Minus(frame.n, frame.ca);
+  const Vec3 b = Minus(frame.c, frame.ca);
+  const Vec3 normal = Cross(a, b);
+  // sin(N-CA-C) below 1e-6: no plane to place a residue in.
+  if (!(std::sqrt(Dot(normal, normal)) > 1e-6 * std::sqrt(Dot(a, a)) * std::sqrt(Dot(b, b))))
+    Fail(ErrorKind::kArgument, where + "its N, CA and C lie on one line");
+}
+
 double Distance(const Vec3& a, const Vec3& b) {
   const Vec3 d = Minus(a, b);
   return std::sqrt(Dot(d, d));
@@ -351,6 +373,7 @@ void PlaceInternalCoordinates(const StructureResidues& residues, const InternalC
       psi[local] = required(values.psi[i], "psi", ends, 0.0);
       omega[local] = required(values.omega[i], "omega", ends, 180.0);
       if (i < values.geometry.size()) CheckGeometry(residues, r, values.geometry[i]);
+      if (starts) CheckFrame(residues, r, local == 0, values.frames[i]);
       frames[local] = values.frames[i];
       frames[local].placed = starts && values.frames[i].placed;
     }
