@@ -88,9 +88,32 @@ TEST(BatchExtractTest, WritesTheTableAndSaysWhatItLeavesOutAfterTheStructuresNam
   const BatchRun piped = folder.Run({"--extract", "-", "-"}, cif);
   EXPECT_EQ(piped.exitStatus, 0) << piped.err;
   EXPECT_EQ(piped.out, table);
-  // A table named .gz is compressed.
+  // A table named .gz is compressed, and so is every table with --gzip
+  // (under -d named NAME.tsv.gz).
   ASSERT_EQ(folder.Run({"--extract", "in.cif.gz", "t.tsv.gz"}).exitStatus, 0);
   EXPECT_EQ(testing::Gunzip(ReadFileBytes(folder.path + "/t.tsv.gz")), table);
+  ASSERT_EQ(folder.Run({"--extract", "--gzip", "in.pdb", "z.tsv"}).exitStatus, 0);
+  EXPECT_EQ(testing::Gunzip(ReadFileBytes(folder.path + "/z.tsv")), table);
+  std::filesystem::create_directory(folder.path + "/d");
+  ASSERT_EQ(folder.Run({"--extract", "-d", "d", "--gzip", "in.cif.gz"}).exitStatus, 0);
+  EXPECT_EQ(FilesUnder(folder.path + "/d"), std::vector<std::string>{"in.tsv.gz"});
+  EXPECT_EQ(testing::Gunzip(ReadFileBytes(folder.path + "/d/in.tsv.gz")), table);
+}
+
+// A structure given to the ordinary run, as a model, is pointed at
+// --extract rather than read as a classic model's first item.
+TEST(BatchExtractTest, AStructureGivenAsAModelIsPointedAtExtract) {
+  const Folder folder(
+      {{"in.pdb", ChainWithWaters()}, {"in.cif.gz", Gzip(CifText(ChainRecords()))}});
+  for (const std::string name : {"in.pdb", "in.cif.gz"}) {
+    const BatchRun run = folder.Run({name, "out.pdb"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "pepchain-batch: " + name +
+                           ": a structure file (PDB or PDBx/mmCIF), not a model: extract its "
+                           "table first (pepchain-batch --extract STRUCTURE TABLE, or "
+                           "pepchain.read_structure)\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.path + "/out.pdb"));
+  }
 }
 
 // A structure that does not read or has no amino-acid chain: one line,
@@ -191,7 +214,9 @@ TEST(BatchExtractTest, RefusesWhatDoesNotGoWithIt) {
   } cases[] = {
       {{"--extract", "a.pdb"}, "missing TABLE operand after 'a.pdb'"},
       {{"--extract"}, "missing STRUCTURE operand after '--extract'"},
-      {{"--extract", "a.pdb", "b.tsv", "c"}, "extra operand 'c'"},
+      {{"--extract", "a.pdb", "b.tsv", "c"},
+       "extra operand 'c' ('--extract' writes one TABLE; with '-d DIR', a table for each "
+       "STRUCTURE)"},
       {{"--extract", "--hydrogens", "a.pdb", "b.tsv"},
        "'--extract' writes tables, without '--hydrogens'"},
       {{"--extract", "--cif", "a.pdb", "b.tsv"}, "'--extract' writes tables, without '--cif'"},

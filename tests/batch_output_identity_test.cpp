@@ -60,6 +60,14 @@ TEST(BatchOutputIdentity, AnOutputThatIsAModelIsAUsageError) {
       {{"--classic", "-d", "sub/..", "sub/../m.pdb"},
        "",
        "OUTPUT 'sub/../m.pdb' is the same file as MODEL 'sub/../m.pdb'"},
+      // --extract names its operands as its usage does; under -d a
+      // STRUCTURE named NAME.tsv is where its own table would go.
+      {{"--extract", "link.pdb", "hard.pdb"},
+       "",
+       "TABLE 'hard.pdb' is the same file as STRUCTURE 'link.pdb'"},
+      {{"--extract", "-d", ".", "t.tsv"},
+       "",
+       "TABLE './t.tsv' is the same file as STRUCTURE 't.tsv'"},
       // Told without opening it: a FIFO would wait for a writer.
       {{"fifo", "fifo"}, "", "OUTPUT 'fifo' is the same file as MODEL 'fifo'"},
       // Standard input and standard output are the files they are on.

@@ -198,6 +198,31 @@ TEST(BatchStandard, EachChainIsBuiltAsItsOwn) {
             "one file must have the same chains\n");
 }
 
+// A table with a C-OXT column gives OXT where its last row's cell does; a
+// structure without OXT extracts to an empty one. With --hydrogens the
+// carboxylate gets both oxygens all the same, unless --no-oxt or a cap says
+// otherwise.
+TEST(BatchStandard, HydrogensGiveTheCarboxylateItsOxtWhereTheTableHasNone) {
+  Scene run(
+      Files{{"t.tsv", "chain,phi,psi,C-OXT\nA,-57,-47,\nA,-57,-47,\nB,-57,-47,\nB,-57,-47,1.3\n"}});
+  const struct {
+    std::vector<std::string> options;
+    std::size_t oxts;  // OXT records in the file
+  } cases[] = {
+      {{}, 1},                           // only chain B's cell is filled
+      {{"--hydrogens"}, 2},              // both chains' carboxylates
+      {{"--hydrogens", "--no-oxt"}, 0},  // asked for none
+      {{"--hydrogens", "--caps", "ACE,NME"}, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"t.tsv", "t.pdb"});
+    const BatchRun built = run(arguments);
+    ASSERT_EQ(built.exitStatus, 0) << built.err;
+    EXPECT_EQ(Count(run.File("t.pdb"), " OXT "), c.oxts) << arguments.front();
+  }
+}
+
 TEST(BatchStandard, MessagesNameTheChainOfAResidue) {
   // Each chain numbers its residues from 1; warnings and clashes name the
   // chain before the number.

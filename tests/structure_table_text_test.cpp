@@ -214,8 +214,17 @@ TEST(TableText, EmptyCellsAndBadValuesNameTheRow) {
       {"phi\tpsi\n\t-47\n\t-47\n", "t: row 3, column 1 (phi): empty item"},
       {"chain\tphi\tpsi\nA\t\t-47\nB\t\t-47\nB\t-57\t-47\n", "no error"},
       // psi empty only at a segment's last row, and there only with N-CA-C-O.
-      {"phi\tpsi\tN-CA-C-O\n-57\t\t120\n-57\t-47\t\n", "t: row 2, column 2 (psi): empty item"},
-      {"phi\tpsi\tN-CA-C-O\n-57\t-47\t\n-57\t\t\n", "t: row 3, column 2 (psi): empty item"},
+      {"phi\tpsi\tN-CA-C-O\n-57\t\t120\n-57\t-47\t\n",
+       "t: row 2, column 2 (psi): empty item, where the next row continues its segment (psi may "
+       "be empty only at a segment's last row)"},
+      {"phi\tpsi\tN-CA-C-O\n-57\t-47\t\n-57\t\t\n",
+       "t: row 3, column 2 (psi): empty item, where the row gives no N-CA-C-O (psi places the O: "
+       "it may be empty only where the O's own torsion is given)"},
+      // A segment's first row deleted: the next one's phi is needed.
+      {frame + "\t-47\t0\t0\t0\t1\t0\t0\t1\t1\t0\n-57\t-47\t\t\t\t\t\t\t\t\t\n"
+               "\t-47\t\t\t\t\t\t\t\t\t\n",
+       "t: row 4, column 1 (phi): empty item, where the row continues a segment (phi may be empty "
+       "only where a segment starts: a chain's first row or a row with a frame)"},
       {"phi\tpsi\tN-CA-C-O\n-57\t-47\t\n-57\t\t120\n", "no error"},
       // A frame after an empty psi starts the next segment.
       {"phi\tpsi\tN-CA-C-O\tN_x\tN_y\tN_z\tCA_x\tCA_y\tCA_z\tC_x\tC_y\tC_z\n"

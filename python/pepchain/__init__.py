@@ -43,8 +43,8 @@ installed).
 from ._pepchain import __version__
 from ._chains import Chain, Chains, build
 from ._models import Model, read_model
-from ._structures import GEOMETRY_FIELDS, Structure, read_structure
+from ._structures import FROM_PSI, GEOMETRY_FIELDS, OWN_TORSION, Structure, read_structure
 from ._torsions import Torsions, torsions
 
-__all__ = ["Chain", "Chains", "GEOMETRY_FIELDS", "Model", "Structure", "Torsions",
-           "__version__", "build", "read_model", "read_structure", "torsions"]
+__all__ = ["Chain", "Chains", "FROM_PSI", "GEOMETRY_FIELDS", "Model", "OWN_TORSION", "Structure",
+           "Torsions", "__version__", "build", "read_model", "read_structure", "torsions"]

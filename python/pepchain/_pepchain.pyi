@@ -37,7 +37,8 @@ def build_structure(residue_names: Sequence[str], chain_ids: Sequence[str],
                     omega: npt.ArrayLike, chi: npt.ArrayLike, geometry: npt.ArrayLike,
                     frames: npt.ArrayLike, references: npt.ArrayLike, bonds: npt.ArrayLike,
                     angles: npt.ArrayLike, torsions: npt.ArrayLike, torsion_about: npt.ArrayLike,
-                    order: npt.ArrayLike) -> np.ndarray: ...
+                    order: npt.ArrayLike, residue_numbers: Sequence[int] = ...,
+                    insertion_codes: Sequence[str] = ...) -> np.ndarray: ...
 def read_structure(path: str) -> dict[str, Any]: ...
 def write_structure(path: str, residue_names: Sequence[str], chain_ids: Sequence[str],
                     residue_numbers: Sequence[int], insertion_codes: Sequence[str],

@@ -41,7 +41,10 @@ class Structure:
     geometry : numpy.ndarray of float64, (n, 12)
         The backbone's own bonds and angles and the O's and OXT's, columns
         GEOMETRY_FIELDS; NaN where a residue has none (the geometry
-        preset's value when built).
+        preset's value when built). build() uses C-N to CA-C-N; it places
+        O and OXT, like every other atom, by their own ``bonds``,
+        ``angles`` and ``torsions`` (the O and OXT columns here are what a
+        table of the structure holds).
     frames : numpy.ndarray of float64, (n, 3, 3)
         The N, CA and C of each segment's first residue (a segment is a run
         of bonded residues, one placement); NaN rows elsewhere.
@@ -132,7 +135,8 @@ class Structure:
             self.residue_names.tolist(), self.chain_ids.tolist(), self.segment_starts,
             self.atom_residues, self._backbone, self.phi, self.psi, self.omega, self.chi,
             self.geometry, self.frames, self.references, self.bonds, self.angles,
-            self.torsions, self.torsion_about, self._order)
+            self.torsions, self.torsion_about, self._order,
+            self.residue_numbers.tolist(), self.insertion_codes.tolist())
 
     def write(self, path: "Union[str, os.PathLike]", coordinates=None) -> None:
         """Writes the structure's atoms at `coordinates` ((atoms, 3); by

@@ -133,7 +133,9 @@ def torsions(chain_or_structure) -> Torsions:
     as its caps), or the path of a PDB or PDBx/mmCIF file (gzip-compressed
     too), read as read_structure reads it: the first model's residues of
     every amino-acid chain, one after the other (1-D arrays), NaN at each
-    segment's first phi and last omega. The last psi is measured through OXT, through the N of a
+    segment's first phi and last omega; build() takes them as one chain
+    only where the file has one segment (read_structure(path).build()
+    builds the file's chains and segments back). The last psi is measured through OXT, through the N of a
     C-terminal cap, or else through O (placed at psi + 180); the first phi
     is NaN but through the C of an ACE cap. Returns a Torsions
     (phi, psi, omega, sequence, chi, and the caps as an attribute), so that

@@ -4,6 +4,7 @@
 // the bytes pepchain-batch writes.
 #include <pybind11/stl.h>
 
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -47,6 +48,19 @@ std::vector<const structure::ResidueType*> TypesOfCodes(py::handle sequence) {
 // the format its name asks for, as pepchain-batch writes them.
 void WriteFile(const std::string& path, const structure::Topology& topology,
                std::span<const structure::Vec3> values, int models) {
+  // A NaN or infinite coordinate (an edit gone wrong) would be written as
+  // "nan" into an mmCIF file that no reader takes.
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const structure::Vec3& p = values[i];
+    if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) continue;
+    const std::size_t atom = i % topology.atoms.size();
+    throw py::value_error("coordinates: " +
+                          (models > 1
+                               ? "model " + std::to_string(i / topology.atoms.size() + 1) + ", "
+                               : std::string()) +
+                          "atom " + std::to_string(atom) + " (" +
+                          std::string(topology.atoms[atom].name) + "): not a finite number");
+  }
   const structure::WriteOptions options{structure::kStandardFilesProgram, models};
   std::optional<files::OutputFailure> hostFailure;
   {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 #include "arrays.hpp"
 #include "bindings.hpp"
@@ -147,13 +148,19 @@ std::vector<Vec3> Points(py::handle value, py::ssize_t atoms) {
 template <typename T>
 py::array_t<T, py::array::c_style> Exactly(py::handle value, const char* name,
                                            std::vector<py::ssize_t> shape) {
-  auto array = py::array_t<T, py::array::c_style | py::array::forcecast>::ensure(value);
-  if (!array || array.ndim() != static_cast<py::ssize_t>(shape.size()) ||
-      !std::equal(shape.begin(), shape.end(), array.shape())) {
-    throw py::value_error(std::string(name) + ": expected shape " +
-                          ShapeText(py::array_t<double>(shape)));
+  // Real numbers as every other array argument takes them: a text or a
+  // complex array is refused by its dtype, not cast.
+  if constexpr (std::is_same_v<T, double>) {
+    return ShapedArgument(value, name, shape);
+  } else {
+    auto array = py::array_t<T, py::array::c_style | py::array::forcecast>::ensure(value);
+    if (!array || array.ndim() != static_cast<py::ssize_t>(shape.size()) ||
+        !std::equal(shape.begin(), shape.end(), array.shape())) {
+      throw py::value_error(std::string(name) + ": expected shape " +
+                            ShapeText(py::array_t<double>(shape)));
+    }
+    return array;
   }
-  return array;
 }
 
 }  // namespace
@@ -273,9 +280,21 @@ void BindStructures(py::module_& module) {
          py::handle phiValue, py::handle psiValue, py::handle omegaValue, py::handle chiValue,
          py::handle geometryValue, py::handle frameValue, py::handle referenceValue,
          py::handle bondValue, py::handle angleValue, py::handle torsionValue,
-         py::handle aboutValue, py::handle orderValue) {
+         py::handle aboutValue, py::handle orderValue, const std::vector<int>& residueNumbers,
+         const std::vector<std::string>& insertionCodes) {
         structure::StructureResidues residues = ResiduesOf(residueNames, chainIds, atomResidues);
         const auto n = static_cast<py::ssize_t>(residueNames.size());
+        // The author's numbers, so that a message names the residue as the
+        // file does.
+        if (!residueNumbers.empty()) {
+          if (residueNumbers.size() != residueNames.size() ||
+              (!insertionCodes.empty() && insertionCodes.size() != residueNames.size()))
+            throw py::value_error("residue_numbers: expected one per residue");
+          for (std::size_t i = 0; i < residueNumbers.size(); ++i) {
+            const std::string code = insertionCodes.empty() ? std::string() : insertionCodes[i];
+            residues.numbers.push_back({residueNumbers[i], code.empty() ? ' ' : code[0]});
+          }
+        }
         const auto atoms = static_cast<py::ssize_t>(residues.firstAtoms.back());
         const auto starts = Exactly<bool>(segmentStartValue, "segment_starts", {n});
         residues.segmentStarts.assign(starts.data(), starts.data() + n);
@@ -365,7 +384,8 @@ void BindStructures(py::module_& module) {
       py::arg("atom_residues"), py::arg("backbone"), py::arg("phi"), py::arg("psi"),
       py::arg("omega"), py::arg("chi"), py::arg("geometry"), py::arg("frames"),
       py::arg("references"), py::arg("bonds"), py::arg("angles"), py::arg("torsions"),
-      py::arg("torsion_about"), py::arg("order"),
+      py::arg("torsion_about"), py::arg("order"), py::arg("residue_numbers") = std::vector<int>(),
+      py::arg("insertion_codes") = std::vector<std::string>(),
       "The coordinates (atoms, 3) of a structure from its internal coordinates.");
 }
 

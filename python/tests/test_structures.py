@@ -161,6 +161,54 @@ def test_unusable_values_are_refused():
             structure.torsions, structure.torsion_about, structure._order)
 
 
+@pytest.mark.parametrize("name, value, message", [
+    ("phi", lambda n: np.array(["-60"] * n), "phi: expected real numbers, got dtype <U3"),
+    ("psi", lambda n: np.zeros(n, dtype=complex),
+     "psi: expected real numbers, got dtype complex128"),
+    ("chi", lambda n: np.zeros((n, 3)), r"chi: expected shape \(4, 4\), got \(4, 3\)"),
+    ("bonds", lambda n: np.zeros(2), r"bonds: expected shape \(\d+,\), got \(2,\)"),
+])
+def test_edited_arrays_of_the_wrong_kind_are_refused_by_name(name, value, message):
+    structure = Structure.from_chain(_chain("GAVG", 1, hydrogens=False))
+    setattr(structure, name, value(structure.residues))
+    with pytest.raises(ValueError, match=message):
+        structure.build()
+
+
+@pytest.mark.parametrize("field, value, message", [
+    ("N-CA", -1.0, "N-CA -1 is not a bond length"),
+    ("C-N", np.inf, "C-N inf is not a bond length"),
+    ("N-CA-C", 0.0, "N-CA-C 0 is not a bond angle"),
+    ("CA-C-N", 180.0, "CA-C-N 180 is not a bond angle"),
+])
+def test_edited_values_are_refused_naming_the_residue_as_the_file_numbers_it(
+        field, value, message):
+    structure = Structure.from_chain(_chain("GAVG", 1, hydrogens=False))
+    structure.chain_ids[:] = "B"
+    structure.residue_numbers += 40
+    structure.insertion_codes[2] = "A"
+    structure.geometry[2, pepchain.GEOMETRY_FIELDS.index(field)] = value
+    with pytest.raises(ValueError, match=rf"geometry: residue B:43A \(VAL\): {message}"):
+        structure.build()
+    structure.geometry[2] = np.nan  # the preset's geometry
+    structure.psi[2] = np.nan
+    with pytest.raises(ValueError, match=r"psi: residue B:43A \(VAL\): not a number"):
+        structure.build()
+
+
+@pytest.mark.parametrize("name", ["s.pdb", "s.cif"])
+def test_coordinates_that_are_no_numbers_are_not_written(tmp_path, name):
+    structure = Structure.from_chain(_chain("GAVG", 1, hydrogens=False))
+    coordinates = structure.build()
+    for value in (np.nan, np.inf):
+        coordinates[5, 1] = value
+        atom = structure.atom_names[5]
+        with pytest.raises(ValueError,
+                           match=rf"coordinates: atom 5 \({atom}\): not a finite number"):
+            structure.write(tmp_path / name, coordinates)
+    assert list(tmp_path.iterdir()) == []
+
+
 @pytest.mark.parametrize("name", ["s.pdb", "s.cif.gz"])
 def test_written_structures_read_back_with_their_names_and_numbers(tmp_path, name):
     gemmi = pytest.importorskip("gemmi")
@@ -253,6 +301,31 @@ def test_a_psi_edit_of_a_real_chain_turns_the_rest_of_its_segment():
           f"(turned by 30 degrees about CA-C within {turned:.1e} A)")
     assert still < 0.002 and rigid < 0.002 and turned < 0.002
     assert np.linalg.norm(built[moving] - original[moving], axis=1).max() > 1.0
+
+
+def test_a_segment_start_takes_a_whole_frame():
+    structure = pepchain.read_structure(_entry("1A8O.pdb.gz"))
+    second = np.flatnonzero(structure.segment_starts)[1]
+    number = structure.residue_numbers[second]
+    for edit, message in [
+            (lambda frames: frames.__setitem__(second, np.nan),
+             "starts a segment and has no frame"),
+            (lambda frames: frames.__setitem__((second, 1, 2), np.nan),
+             "the frame needs all nine numbers"),
+            (lambda frames: frames.__setitem__(second, 0.0), "its N, CA and C lie on one line")]:
+        edited = copy.deepcopy(structure)
+        edit(edited.frames)
+        with pytest.raises(ValueError, match=rf"frames: residue {number} \(\w+\): {message}"):
+            edited.build()
+    # A chain's first residue without a frame lies where a chain without one does.
+    structure.frames[0] = np.nan
+    assert np.isfinite(structure.build()).all()
+
+
+def test_torsion_about_takes_the_values_the_module_names():
+    structure = pepchain.read_structure(_entry("1A8O.pdb.gz"))
+    about = dict(zip(structure.atom_names.tolist(), structure.torsion_about.tolist()))
+    assert about["O"] == pepchain.FROM_PSI and about["CB"] == pepchain.OWN_TORSION
 
 
 def test_torsions_of_a_path_are_those_of_its_first_chain_read_by_gemmi():

@@ -72,7 +72,8 @@ constexpr Option kOptions[] = {
      .format = structure::FileFormat::kPdb},
     {.name = "--gzip",
      .help = "compress every OUTPUT with gzip (what an OUTPUT ending in\n"
-             ".gz gets); with -d, DIR/NAME.pdb.gz or DIR/NAME.cif.gz",
+             ".gz gets); with -d, DIR/NAME.pdb.gz or DIR/NAME.cif.gz\n"
+             "(DIR/NAME.tsv.gz for the tables of --extract)",
      .flag = &GivenOptions::gzip},
     {.name = "--geometry",
      .argument = "SET",
@@ -154,8 +155,8 @@ constexpr std::string_view kUsageBeforeOptions =
     "  or:  pepchain-batch [OPTIONS] -d DIR MODEL...\n"
     "  or:  pepchain-batch [OPTIONS] -o FILE MODEL...\n"
     "  or:  pepchain-batch [OPTIONS] --ss STRING OUTPUT\n"
-    "  or:  pepchain-batch --extract STRUCTURE TABLE\n"
-    "  or:  pepchain-batch --extract -d DIR STRUCTURE...\n"
+    "  or:  pepchain-batch --extract [--gzip] STRUCTURE TABLE\n"
+    "  or:  pepchain-batch --extract [--gzip] -d DIR STRUCTURE...\n"
     "Build the chain of each model (a classic model file or a table of torsions):\n"
     "its backbone and its residues' side chains. Write its atoms to OUTPUT, with -d\n"
     "to DIR/NAME.pdb for each MODEL named NAME.EXT, or with -o every model of every\n"
@@ -172,13 +173,15 @@ constexpr std::string_view kUsageAfterOptions =
     "compressed with gzip (x.pdb.gz, x.cif.gz, x.mmcif.gz; x.gz is PDB), and any\n"
     "other name gets PDB, uncompressed (x.pdb, x.txt, x, -).\n"
     "A table's first line names its columns (phi and psi, or ss, and optionally\n"
-    "residue, omega, model, chi1 to chi4, pucker), tab- or comma-separated; an ss\n"
-    "cell holds one letter of --ss for the row's phi and psi, or is empty where the\n"
-    "row gives them; a pucker cell is endo or exo for a proline's ring, or empty for\n"
-    "the ring that fits its phi; rows with the same model value in a row are one\n"
-    "model. Model lines may end in CR LF, CR or LF. An OUTPUT that is a file appears\n"
-    "complete or not at all (one failing model fails its whole file); standard\n"
-    "output, a pipe or a device gets the models as they are built.\n"
+    "residue, omega, model, chi1 to chi4, pucker, chain, number, the backbone\n"
+    "geometry C-N to N-CA-C-OXT and a frame N_x to C_z), tab- or comma-separated;\n"
+    "an ss cell holds one letter of --ss for the row's phi and psi, or is empty\n"
+    "where the row gives them; a pucker cell is endo or exo for a proline's ring, or\n"
+    "empty for the ring that fits its phi; rows with the same model value in a row\n"
+    "are one model; a row with a frame starts a segment placed there. Model lines\n"
+    "may end in CR LF, CR or LF. An OUTPUT that is a file appears complete or not\n"
+    "at all (one failing model fails its whole file); standard output, a pipe or a\n"
+    "device gets the models as they are built.\n"
     "An OUTPUT that is one of the MODELs, by any name or link, is a usage error.\n"
     "Each model written prints its MODEL (with :NAME for a table's model column), a\n"
     "tab and the distance from the first N to the last residue's O in Angstrom on\n"
@@ -192,13 +195,15 @@ constexpr std::string_view kUsageAfterOptions =
     "HID, HIP, ASH, GLH, LYN, CYM (the files name them HIS, ASP, ...: their\n"
     "hydrogens tell the state).\n"
     "--extract reads a STRUCTURE (PDB or PDBx/mmCIF, .gz too, - for standard input)\n"
-    "and writes its TABLE (- for standard output; .gz compressed), with -d each one\n"
-    "as DIR/NAME.tsv: the first model and alternative location, chains and numbers\n"
-    "as the authors give them, a segment for each run of residues whose C(i)-N(i+1)\n"
-    "is within 2.0 A, each segment placed where it was. What it leaves out (waters,\n"
-    "hetero groups, nucleic acids, residues other than the twenty or without N, CA\n"
-    "and C) goes to standard error; a STRUCTURE that does not read or has no\n"
-    "amino-acid chain writes nothing. `pepchain-batch TABLE OUTPUT` rebuilds it.\n"
+    "and writes its TABLE (- for standard output; .gz or --gzip compressed), with -d\n"
+    "each one as DIR/NAME.tsv (NAME.tsv.gz with --gzip): the first model and\n"
+    "alternative location, chains and numbers as the authors give them, a segment\n"
+    "for each run of residues whose C(i)-N(i+1) is within 2.0 A, each segment\n"
+    "placed where it was. What it leaves out (waters, hetero groups, nucleic acids,\n"
+    "residues other than the twenty or without N, CA and C) goes to standard error;\n"
+    "a STRUCTURE that does not read or has no amino-acid chain writes nothing.\n"
+    "`pepchain-batch TABLE OUTPUT` rebuilds it; of the other options only -d and\n"
+    "--gzip go with --extract.\n"
     "\n"
     "Exit status: 0 when every model was written, 1 when a model failed (with -d\n"
     "the others are still written), 2 for a usage error.\n";
@@ -347,7 +352,6 @@ BatchCommand ExtractCommand(BatchCommand command, const GivenOptions& given,
                       : given.check                                    ? "--check"
                       : given.hydrogens                                ? "--hydrogens"
                       : given.caps                                     ? "--caps"
-                      : given.gzip                                     ? "--gzip"
                       : given.lenient                                  ? "--lenient"
                       : given.nullLines                                ? "--null"
                       : given.sync                                     ? "--sync"
@@ -376,6 +380,8 @@ BatchCommand ExtractCommand(BatchCommand command, const GivenOptions& given,
       ModelJob job;
       job.model = structure;
       job.output = TableInDirectory(directory, structure);
+      if (given.gzip) job.output += ".gz";
+      job.gzip = given.gzip;
       command.jobs.push_back(std::move(job));
     }
     command.directory = directory;
@@ -386,12 +392,17 @@ BatchCommand ExtractCommand(BatchCommand command, const GivenOptions& given,
   }
   if (operands.empty()) return UsageError("missing STRUCTURE operand after '--extract'");
   if (operands.size() == 1) return UsageError("missing TABLE operand after " + Quoted(operands[0]));
-  if (operands.size() > 2) return UsageError("extra operand " + Quoted(operands[2]));
+  if (operands.size() > 2) {
+    return UsageError("extra operand " + Quoted(operands[2]) +
+                      " ('--extract' writes one TABLE; with '-d DIR', a table for each "
+                      "STRUCTURE)");
+  }
   ModelJob job;
   job.model = operands[0];
   job.output = operands[1];
-  // A TABLE ending in .gz is compressed, as the readers take it.
-  job.gzip = structure::FormatOfName(job.output).gzip;
+  // A TABLE ending in .gz is compressed, as the readers take it, and so is
+  // every TABLE with --gzip.
+  job.gzip = given.gzip || structure::FormatOfName(job.output).gzip;
   command.jobs.push_back(std::move(job));
   return command;
 }

@@ -292,7 +292,8 @@ int main(int argc, char** argv) {
   }
   // Before anything is read or written: an OUTPUT that is a MODEL would
   // destroy it.
-  if (const std::string clash = batch::OutputOverModel(command.jobs, platform::Files());
+  if (const std::string clash =
+          batch::OutputOverModel(command.jobs, platform::Files(), command.extract);
       !clash.empty()) {
     return UsageFailure(clash);
   }

@@ -25,15 +25,19 @@ std::optional<platform::FileIdentity> FileOf(const std::string& operand, long st
   return identity;
 }
 
-// "MODEL 'a.mod'", "standard input", "OUTPUT 'o.pdb'", "standard output".
-std::string Operand(const std::string& name, bool input) {
+// "MODEL 'a.mod'", "standard input", "OUTPUT 'o.pdb'", "standard output";
+// "STRUCTURE 'x.pdb'" and "TABLE 'x.tsv'" when `extracting`.
+std::string Operand(const std::string& name, bool input, bool extracting) {
   if (name == "-") return files::NameOf(name, input);
-  return std::string(input ? "MODEL '" : "OUTPUT '") + files::ShownText(name) + "'";
+  const char* word =
+      input ? (extracting ? "STRUCTURE '" : "MODEL '") : (extracting ? "TABLE '" : "OUTPUT '");
+  return word + files::ShownText(name) + "'";
 }
 
 }  // namespace
 
-std::string OutputOverModel(std::span<const ModelJob> jobs, platform::FileSystem& files) {
+std::string OutputOverModel(std::span<const ModelJob> jobs, platform::FileSystem& files,
+                            bool extracting) {
   using Key = std::pair<unsigned long long, unsigned long long>;
   std::map<Key, const std::string*> models;
   for (const ModelJob& job : jobs) {
@@ -49,7 +53,8 @@ std::string OutputOverModel(std::span<const ModelJob> jobs, platform::FileSystem
     if (!output) continue;
     const auto found = models.find(Key{output->device, output->inode});
     if (found != models.end()) {
-      return Operand(job.output, false) + " is the same file as " + Operand(*found->second, true);
+      return Operand(job.output, false, extracting) + " is the same file as " +
+             Operand(*found->second, true, extracting);
     }
   }
   return {};

@@ -17,6 +17,9 @@ namespace pepchain::batch {
 // never such a clash: nothing is replaced there.
 //   {"in.tsv" -> "in.tsv"}        -> "OUTPUT 'in.tsv' is the same file as MODEL 'in.tsv'"
 //   {"a.mod" -> "link-to-a.mod"}  -> "OUTPUT 'link-to-a.mod' is the same file as MODEL 'a.mod'"
-std::string OutputOverModel(std::span<const ModelJob> jobs, platform::FileSystem& files);
+// With `extracting` (--extract) the operands are named as its usage names
+// them: "TABLE 'x.pdb' is the same file as STRUCTURE 'x.pdb'".
+std::string OutputOverModel(std::span<const ModelJob> jobs, platform::FileSystem& files,
+                            bool extracting = false);
 
 }  // namespace pepchain::batch

@@ -265,8 +265,10 @@ ChainBuild BuildOfChain(const ModelSet& set, const structure::ChainRange& range,
   const auto first = static_cast<std::size_t>(range.firstResidue);
   const auto count = static_cast<std::size_t>(range.residueCount);
   // A capped C terminus has no OXT: the cap's N takes its place. A table
-  // with a C-OXT column gives the last residue OXT where that cell does.
-  const bool tableOxt = set.geometry.empty() || set.geometryWithoutOxt ||
+  // with a C-OXT column gives the last residue OXT where that cell does,
+  // and with --hydrogens always: the charged carboxylate needs both oxygens
+  // (an empty cell, as a structure without OXT gives it, takes the preset's).
+  const bool tableOxt = set.geometry.empty() || set.geometryWithoutOxt || command.hydrogens ||
                         !std::isnan(set.geometry[first + count - 1].bondCOXT);
   chain.heavy = structure::MakeTopology(std::span(set.sequence).subspan(first, count),
                                         command.oxt && !command.caps.CappedC() && tableOxt);

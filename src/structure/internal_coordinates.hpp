@@ -99,6 +99,8 @@ InternalCoordinates MeasureInternalCoordinates(const StructureResidues& residues
 //   "phi: residue B:12 (LEU): not a number"
 //   "residue 12 (LEU): chi2 is not a number, and an atom turns with it"
 //   "residue 12 (LEU): atom 97: its bond, angle and torsion must be numbers"
+//   "geometry: residue 12 (LEU): N-CA -1 is not a bond length (above 0 A)"
+//   "frames: residue 30 (GLY): starts a segment and has no frame"
 void PlaceInternalCoordinates(const StructureResidues& residues, const InternalCoordinates& values,
                               std::span<Vec3> coordinates,
                               GeometryPreset preset = GeometryPreset::kStandard);

@@ -34,9 +34,29 @@ bool IsModelTable(std::string_view text) {
   return NamesAColumn(text.substr(0, text.find_first_of("\r\n")));
 }
 
+namespace {
+
+// A text that opens as a PDB file's records or an mmCIF file's data block
+// does: a structure, which is read into a table first.
+bool IsStructureFile(std::string_view text) {
+  static constexpr std::string_view kOpenings[] = {"HEADER", "TITLE ", "COMPND", "REMARK", "CRYST1",
+                                                   "MODEL ", "ATOM  ", "HETATM", "EXPDTA", "data_"};
+  for (const std::string_view opening : kOpenings) {
+    if (text.starts_with(opening)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 ModelSet ReadModels(std::string_view text, std::string_view fileName) {
   text = WithoutByteOrderMark(text, fileName);
   if (IsModelTable(text)) return ReadModelTable(text, fileName);
+  if (IsStructureFile(text)) {
+    FailFile(std::string(fileName) +
+             ": a structure file (PDB or PDBx/mmCIF), not a model: extract its table first "
+             "(pepchain-batch --extract STRUCTURE TABLE, or pepchain.read_structure)");
+  }
   return ReadClassicModel(text, fileName);
 }
 

@@ -95,6 +95,7 @@ std::string_view WithoutByteOrderMark(std::string_view text, std::string_view fi
 // `fileName` and the place:
 //   "m.mod: residue 2 of 3, phi: not a number: abc"
 //   "m.tsv: row 4, column 3 (psi): not a number: -5x7"
+//   "1abc.pdb: a structure file (PDB or PDBx/mmCIF), not a model: extract its table first (...)"
 ModelSet ReadModels(std::string_view text, std::string_view fileName);
 
 }  // namespace pepchain::structure

@@ -465,11 +465,27 @@ class TableReader {
     // frame: only there may phi be empty, and only before one may psi (where
     // the row's O has a torsion of its own).
     const bool segmentStarts = residueInModel_ == 0 || chainStarts || frame.placed;
-    if (openPsi_ && !segmentStarts) FailAtRow(openPsi_->first, openPsi_->second, "empty item");
+    // In a table of segments the message says why the cell is needed (a
+    // row deleted or moved, a frame emptied).
+    if (openPsi_ && !segmentStarts) {
+      FailAtRow(openPsi_->first, openPsi_->second,
+                "empty item, where the next row continues its segment (psi may be empty only "
+                "at a segment's last row)");
+    }
     openPsi_.reset();
-    if (emptyPhi && !segmentStarts) FailAt(*emptyPhi, "empty item");
+    if (emptyPhi && !segmentStarts) {
+      FailAt(*emptyPhi, frameColumns_ == 0 ? "empty item"
+                                           : "empty item, where the row continues a segment (phi "
+                                             "may be empty only where a segment starts: a "
+                                             "chain's first row or a row with a frame)");
+    }
     if (emptyPsi) {
-      if (std::isnan(geometry.torsionO)) FailAt(*emptyPsi, "empty item");
+      if (std::isnan(geometry.torsionO)) {
+        FailAt(*emptyPsi, !hasGeometry_ ? "empty item"
+                                        : "empty item, where the row gives no N-CA-C-O (psi "
+                                          "places the O: it may be empty only where the "
+                                          "O's own torsion is given)");
+      }
       openPsi_ = {lines_.Number(), *emptyPsi};
     }
     ++residueInModel_;

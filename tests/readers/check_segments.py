@@ -11,7 +11,8 @@ without --hydrogens, and:
 - each framed row's N, CA and C lie at its frame (to the files' 3
   decimals), each row's N-CA-C is the table's, and chain B lies apart from
   the others;
-- only chain A's last residue has OXT;
+- only chain A's last residue has OXT (with --hydrogens every chain's
+  last residue, whose carboxylate the hydrogens complete);
 - with --hydrogens the N that starts A's second segment has one H (1.01 A
   from it, CA-N-H 120 degrees), the chain's first N three;
 - with --caps ACE,NME every chain's caps are bonded to its ends (the
@@ -104,8 +105,9 @@ def check_file(path, hydrogens):
             if abs(found - float(angle)) > 0.05:
                 failures.append(f"{path}: {chain}{number} N-CA-C {found:.3f}, the table {angle}")
     with_oxt = sorted(k[:2] for k in atoms if k[2] == "OXT")
-    if with_oxt != [("A", "10")]:
-        failures.append(f"{path}: OXT on {with_oxt}, expected on A10 alone")
+    expected = [("A", "10"), ("B", "2"), ("C", "6")] if hydrogens else [("A", "10")]
+    if with_oxt != expected:
+        failures.append(f"{path}: OXT on {with_oxt}, expected on {expected}")
     b = [p for k, p in atoms.items() if k[0] == "B"]
     others = [p for k, p in atoms.items() if k[0] != "B"]
     closest = min(p.dist(q) for p in b for q in others)
