@@ -26,6 +26,7 @@ using pepchain::batch::BatchCommand;
 using pepchain::batch::ModelJob;
 using pepchain::batch::OutputInDirectory;
 using pepchain::batch::ParseCommandLine;
+using pepchain::batch::TableInDirectory;
 using pepchain::structure::FileFormat;
 using pepchain::structure::FindResidueType;
 using pepchain::structure::GeometryPreset;
@@ -61,7 +62,8 @@ bool Same(const BatchCommand& a, const BatchCommand& b) {
          a.classic == b.classic && a.oneFile == b.oneFile && a.geometry == b.geometry &&
          a.oxt == b.oxt && a.directory == b.directory && a.nullLines == b.nullLines &&
          a.sync == b.sync && a.sequence == b.sequence && a.check == b.check &&
-         a.hydrogens == b.hydrogens && a.caps.n == b.caps.n && a.caps.c == b.caps.c;
+         a.hydrogens == b.hydrogens && a.caps.n == b.caps.n && a.caps.c == b.caps.c &&
+         a.extract == b.extract;
 }
 
 void CheckConsistent(const BatchCommand& command, const std::vector<std::string>& arguments) {
@@ -80,7 +82,10 @@ void CheckConsistent(const BatchCommand& command, const std::vector<std::string>
       Fail("-o with several outputs", arguments);
     if (!command.directory.empty() &&
         (job.model == "-" ||
-         job.output != OutputInDirectory(command.directory, job.model, job.format, job.gzip)))
+         job.output !=
+             (command.extract
+                  ? TableInDirectory(command.directory, job.model) + (job.gzip ? ".gz" : "")
+                  : OutputInDirectory(command.directory, job.model, job.format, job.gzip))))
       Fail("-d output not in the directory", arguments);
   }
   if (command.oneFile && !command.directory.empty()) Fail("-o and -d together", arguments);
@@ -97,6 +102,16 @@ void CheckConsistent(const BatchCommand& command, const std::vector<std::string>
 std::optional<std::vector<std::string>> Spelled(const BatchCommand& command) {
   std::vector<std::string> arguments;
   const ModelJob& first = command.jobs[0];
+  if (command.extract) {
+    // --extract takes --gzip and -d alone.
+    arguments.push_back("--extract");
+    if (first.gzip) arguments.push_back("--gzip");
+    if (!command.directory.empty()) arguments.push_back("--directory=" + command.directory);
+    arguments.push_back("--");
+    for (const ModelJob& job : command.jobs) arguments.push_back(job.model);
+    if (command.directory.empty()) arguments.push_back(first.output);
+    return arguments;
+  }
   if (command.classic) arguments.push_back("--classic");
   if (first.lenient) arguments.push_back("--lenient");
   if (!command.oxt) arguments.push_back("--no-oxt");

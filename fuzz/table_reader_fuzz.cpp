@@ -47,8 +47,25 @@ void Check(const ModelSet& set, bool table) {
     std::abort();
   }
   if (!set.chi.empty() && set.chi.size() != 4 * values) std::abort();
+  if (!set.geometry.empty() && set.geometry.size() != values) std::abort();
+  if (!set.frames.empty() && set.frames.size() != values) std::abort();
+  // A cell a rebuild does not use may be empty (NaN): the phi of a row that
+  // starts a segment (a chain's first row, or a row with a frame), and the
+  // psi of a row that ends one where its O has a torsion of its own.
+  const auto startsSegment = [&set, residues](std::size_t i) {
+    const std::size_t r = i % residues;
+    if (!set.frames.empty() && set.frames[i].placed) return true;
+    if (set.chains.empty()) return r == 0;
+    for (const ChainRange& chain : set.chains)
+      if (static_cast<std::size_t>(chain.firstResidue) == r) return true;
+    return false;
+  };
   for (std::size_t i = 0; i < values; ++i) {
-    if (!std::isfinite(set.phi[i]) || !std::isfinite(set.psi[i]) || !std::isfinite(set.omega[i])) {
+    const bool endsSegment = (i + 1) % residues == 0 || startsSegment(i + 1);
+    const bool ownO = !set.geometry.empty() && std::isfinite(set.geometry[i].torsionO);
+    if (!(std::isfinite(set.phi[i]) || (std::isnan(set.phi[i]) && startsSegment(i))) ||
+        !(std::isfinite(set.psi[i]) || (std::isnan(set.psi[i]) && endsSegment && ownO)) ||
+        !std::isfinite(set.omega[i])) {
       std::abort();
     }
   }

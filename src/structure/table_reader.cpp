@@ -104,8 +104,7 @@ double& GeometryField(ResidueGeometry& g, int k) {
   return *fields[k];
 }
 
-constexpr int kTorsionOColumn = 8;  // N-CA-C-O
-constexpr int kOxtBondColumn = 9;   // C-OXT
+constexpr int kOxtBondColumn = 9;  // C-OXT
 constexpr std::string_view kFrameShown[kFrameColumns] = {"N_x",  "N_y", "N_z", "CA_x", "CA_y",
                                                          "CA_z", "C_x", "C_y", "C_z"};
 
