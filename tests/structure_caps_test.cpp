@@ -28,11 +28,6 @@ double Angle(const Vec3& a, const Vec3& b, const Vec3& c) {
   return std::acos(Dot(u, v)) * 180 / kPi;
 }
 
-double Distance(const Vec3& a, const Vec3& b) {
-  const Vec3 d = Minus(a, b);
-  return std::sqrt(Dot(d, d));
-}
-
 std::vector<const ResidueType*> Sequence(const char* codes) {
   std::vector<const ResidueType*> sequence;
   for (const char* p = codes; *p != '\0'; ++p)

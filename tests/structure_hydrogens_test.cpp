@@ -35,11 +35,6 @@ double Torsion(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d) {
   return TorsionDegrees(a, b, c, d);
 }
 
-double Distance(const Vec3& a, const Vec3& b) {
-  const Vec3 d = Minus(a, b);
-  return std::sqrt(Dot(d, d));
-}
-
 // GLY-X-GLY of every type in every state, then one chain beginning with a
 // proline: every residue first, inside and last somewhere.
 struct Built {

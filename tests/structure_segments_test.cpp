@@ -23,9 +23,6 @@ namespace {
 
 constexpr double kDegrees = 180 / 3.14159265358979323846;
 
-double Distance(const Vec3& a, const Vec3& b) {
-  return std::sqrt(Dot(Minus(a, b), Minus(a, b)));
-}
 double Angle(const Vec3& a, const Vec3& b, const Vec3& c) {
   const Vec3 u = Minus(a, b), v = Minus(c, b);
   return std::atan2(std::sqrt(Dot(Cross(u, v), Cross(u, v))), Dot(u, v)) * kDegrees;

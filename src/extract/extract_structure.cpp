@@ -24,19 +24,8 @@ namespace {
 using structure::ResidueType;
 using structure::Vec3;
 
-double Distance(const Vec3& a, const Vec3& b) {
-  const Vec3 d = structure::Minus(a, b);
-  return std::sqrt(structure::Dot(d, d));
-}
-
-// The angle a-b-c in degrees, from the sine and cosine together (exact near
-// 0 and 180 as well).
-double AngleDegrees(const Vec3& a, const Vec3& b, const Vec3& c) {
-  const Vec3 u = structure::Minus(a, b);
-  const Vec3 v = structure::Minus(c, b);
-  const Vec3 w = structure::Cross(u, v);
-  return std::atan2(std::sqrt(structure::Dot(w, w)), structure::Dot(u, v)) * (180.0 / M_PI);
-}
+using structure::AngleDegrees;
+using structure::Distance;
 
 // Whether a-b is a bond the extraction can measure.
 bool Bonded(const Vec3& a, const Vec3& b) {
@@ -556,33 +545,18 @@ class Extraction {
       const FileAtom* oxt = carbonyl("OXT");
       const bool lastOfChain = i + 1 == taken.size();
 
-      structure::ResidueGeometry geometry;
-      double phi = NAN, psi = NAN, omega = NAN;
-      if (previous != nullptr) {
-        phi = structure::TorsionDegrees(previous->c, residue.n, residue.ca, residue.c);
-        geometry.bondCN = Distance(previous->c, residue.n);
-        geometry.angleCNCA = AngleDegrees(previous->c, residue.n, residue.ca);
-      }
-      geometry.bondNCA = Distance(residue.n, residue.ca);
-      geometry.angleNCAC = AngleDegrees(residue.n, residue.ca, residue.c);
-      geometry.bondCAC = Distance(residue.ca, residue.c);
-      if (next != nullptr) {
-        psi = structure::TorsionDegrees(residue.n, residue.ca, residue.c, next->n);
-        omega = structure::TorsionDegrees(residue.ca, residue.c, next->n, next->ca);
-        geometry.angleCACN = AngleDegrees(residue.ca, residue.c, next->n);
-      }
-      if (o != nullptr) {
-        geometry.bondCO = Distance(residue.c, o->position);
-        geometry.angleCACO = AngleDegrees(residue.ca, residue.c, o->position);
-        geometry.torsionO =
-            structure::TorsionDegrees(residue.n, residue.ca, residue.c, o->position);
-      }
-      if (oxt != nullptr && lastOfChain) {
-        geometry.bondCOXT = Distance(residue.c, oxt->position);
-        geometry.angleCACOXT = AngleDegrees(residue.ca, residue.c, oxt->position);
-        geometry.torsionOXT =
-            structure::TorsionDegrees(residue.n, residue.ca, residue.c, oxt->position);
-      }
+      const structure::MeasuredBackbone measured = structure::MeasureBackbone(
+          {.n = residue.n,
+           .ca = residue.ca,
+           .c = residue.c,
+           .previousC = previous != nullptr ? &previous->c : nullptr,
+           .nextN = next != nullptr ? &next->n : nullptr,
+           .nextCA = next != nullptr ? &next->ca : nullptr,
+           .o = o != nullptr ? &o->position : nullptr,
+           .oxt = oxt != nullptr && lastOfChain ? &oxt->position : nullptr});
+      const structure::ResidueGeometry& geometry = measured.geometry;
+      const double phi = measured.phi, omega = measured.omega;
+      double psi = measured.psi;
       if (next == nullptr && o == nullptr) {
         // The O of a segment's last residue lies at psi + 180: through its
         // OXT where it has one, else trans.

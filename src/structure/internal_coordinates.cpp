@@ -106,19 +106,6 @@ void CheckFrame(const StructureResidues& residues, int r, bool chainStarts,
     Fail(ErrorKind::kArgument, where + "its N, CA and C lie on one line");
 }
 
-double Distance(const Vec3& a, const Vec3& b) {
-  const Vec3 d = Minus(a, b);
-  return std::sqrt(Dot(d, d));
-}
-
-// The angle a-b-c in degrees.
-double AngleDegrees(const Vec3& a, const Vec3& b, const Vec3& c) {
-  const Vec3 u = Minus(a, b);
-  const Vec3 v = Minus(c, b);
-  const Vec3 w = Cross(u, v);
-  return std::atan2(std::sqrt(Dot(w, w)), Dot(u, v)) * (180.0 / std::numbers::pi);
-}
-
 // For each atom of a chain's topology with hydrogens (AddHydrogens), the
 // atoms of that topology it is placed from and what its torsion follows;
 // N, CA and C have no references.
@@ -240,40 +227,29 @@ InternalCoordinates MeasureInternalCoordinates(const StructureResidues& residues
       const int local = r - first;
       const auto i = static_cast<std::size_t>(r);
       const auto [n, ca, c] = values.backbone[i];
-      ResidueGeometry& g = values.geometry[i];
-      g.bondNCA = Distance(at(n), at(ca));
-      g.angleNCAC = AngleDegrees(at(n), at(ca), at(c));
-      g.bondCAC = Distance(at(ca), at(c));
-      if (StartsSegment(residues, chain, r)) {
-        values.frames[i] = {at(n), at(ca), at(c), true};
-      } else {
-        const int before = values.backbone[i - 1][2];
-        values.phi[i] = TorsionDegrees(at(before), at(n), at(ca), at(c));
-        g.bondCN = Distance(at(before), at(n));
-        g.angleCNCA = AngleDegrees(at(before), at(n), at(ca));
-      }
+      const bool starts = StartsSegment(residues, chain, r);
+      const bool ends = r + 1 == end || StartsSegment(residues, chain, r + 1);
+      if (starts) values.frames[i] = {at(n), at(ca), at(c), true};
       const int o = named(local, "O");
       const int oxt = named(local, "OXT");
-      if (r + 1 < end && !StartsSegment(residues, chain, r + 1)) {
-        const auto [nextN, nextCA, nextC] = values.backbone[i + 1];
-        values.psi[i] = TorsionDegrees(at(n), at(ca), at(c), at(nextN));
-        values.omega[i] = TorsionDegrees(at(ca), at(c), at(nextN), at(nextCA));
-        g.angleCACN = AngleDegrees(at(ca), at(c), at(nextN));
-      } else if (oxt != kNone) {
-        values.psi[i] = TorsionDegrees(at(n), at(ca), at(c), at(oxt));
-      } else if (o != kNone) {
-        const double psi = TorsionDegrees(at(n), at(ca), at(c), at(o)) - 180;
+      const MeasuredBackbone measured =
+          MeasureBackbone({.n = at(n),
+                           .ca = at(ca),
+                           .c = at(c),
+                           .previousC = starts ? nullptr : &at(values.backbone[i - 1][2]),
+                           .nextN = ends ? nullptr : &at(values.backbone[i + 1][0]),
+                           .nextCA = ends ? nullptr : &at(values.backbone[i + 1][1]),
+                           .o = o != kNone ? &at(o) : nullptr,
+                           .oxt = oxt != kNone ? &at(oxt) : nullptr});
+      values.geometry[i] = measured.geometry;
+      values.phi[i] = measured.phi;
+      values.omega[i] = measured.omega;
+      values.psi[i] = measured.psi;
+      if (ends && oxt != kNone) {
+        values.psi[i] = measured.geometry.torsionOXT;
+      } else if (ends && o != kNone) {
+        const double psi = measured.geometry.torsionO - 180;
         values.psi[i] = psi <= -180 ? psi + 360 : psi;
-      }
-      if (o != kNone) {
-        g.bondCO = Distance(at(c), at(o));
-        g.angleCACO = AngleDegrees(at(ca), at(c), at(o));
-        g.torsionO = TorsionDegrees(at(n), at(ca), at(c), at(o));
-      }
-      if (oxt != kNone) {
-        g.bondCOXT = Distance(at(c), at(oxt));
-        g.angleCACOXT = AngleDegrees(at(ca), at(c), at(oxt));
-        g.torsionOXT = TorsionDegrees(at(n), at(ca), at(c), at(oxt));
       }
       // The chi angles through the atoms that define them.
       const ResidueType& type = *residues.types[i];

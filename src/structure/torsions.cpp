@@ -30,6 +30,48 @@ double TorsionDegrees(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d
   return Wrapped(std::atan2(y, x) * (180.0 / std::numbers::pi));
 }
 
+double Distance(const Vec3& a, const Vec3& b) {
+  const Vec3 d = Minus(a, b);
+  return std::sqrt(Dot(d, d));
+}
+
+double AngleDegrees(const Vec3& a, const Vec3& b, const Vec3& c) {
+  const Vec3 u = Minus(a, b);
+  const Vec3 v = Minus(c, b);
+  const Vec3 w = Cross(u, v);
+  return std::atan2(std::sqrt(Dot(w, w)), Dot(u, v)) * (180.0 / std::numbers::pi);
+}
+
+MeasuredBackbone MeasureBackbone(const BackboneAtoms& atoms) {
+  const auto& [n, ca, c, previousC, nextN, nextCA, o, oxt] = atoms;
+  MeasuredBackbone measured;
+  ResidueGeometry& g = measured.geometry;
+  if (previousC != nullptr) {
+    measured.phi = TorsionDegrees(*previousC, n, ca, c);
+    g.bondCN = Distance(*previousC, n);
+    g.angleCNCA = AngleDegrees(*previousC, n, ca);
+  }
+  g.bondNCA = Distance(n, ca);
+  g.angleNCAC = AngleDegrees(n, ca, c);
+  g.bondCAC = Distance(ca, c);
+  if (nextN != nullptr && nextCA != nullptr) {
+    measured.psi = TorsionDegrees(n, ca, c, *nextN);
+    measured.omega = TorsionDegrees(ca, c, *nextN, *nextCA);
+    g.angleCACN = AngleDegrees(ca, c, *nextN);
+  }
+  if (o != nullptr) {
+    g.bondCO = Distance(c, *o);
+    g.angleCACO = AngleDegrees(ca, c, *o);
+    g.torsionO = TorsionDegrees(n, ca, c, *o);
+  }
+  if (oxt != nullptr) {
+    g.bondCOXT = Distance(c, *oxt);
+    g.angleCACOXT = AngleDegrees(ca, c, *oxt);
+    g.torsionOXT = TorsionDegrees(n, ca, c, *oxt);
+  }
+  return measured;
+}
+
 void MeasureTorsions(const Topology& topology, std::span<const Vec3> coordinates, int models,
                      const MeasuredTorsions& out) {
   const std::size_t residues = topology.residues.size();

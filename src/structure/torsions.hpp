@@ -6,6 +6,7 @@
 #include <span>
 
 #include "structure/peptide.hpp"
+#include "structure/residue_geometry.hpp"
 
 namespace pepchain::structure {
 
@@ -33,5 +34,32 @@ void MeasureTorsions(const Topology& topology, std::span<const Vec3> coordinates
 
 // The torsion a-b-c-d in degrees, in (-180, 180]; NaN when a coordinate is.
 double TorsionDegrees(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d);
+
+// The distance a-b, and the angle a-b-c in degrees (from its sine and cosine
+// together, so exact near 0 and 180 as well).
+double Distance(const Vec3& a, const Vec3& b);
+double AngleDegrees(const Vec3& a, const Vec3& b, const Vec3& c);
+
+// The atoms one residue's backbone is measured from: its own N, CA and C,
+// and those beside it in its segment, its O and OXT where it has them (null
+// where it has not, or where the segment starts or ends).
+struct BackboneAtoms {
+  const Vec3 &n, &ca, &c;
+  const Vec3* previousC = nullptr;
+  const Vec3* nextN = nullptr;
+  const Vec3* nextCA = nullptr;
+  const Vec3* o = nullptr;
+  const Vec3* oxt = nullptr;
+};
+
+// One residue's backbone as measured: its own bonds and angles (each field
+// of ResidueGeometry the atoms give, NaN the others), and the torsions that
+// join it to the residues beside it: phi with a previous C, psi and omega
+// with a next N and CA (NaN without).
+struct MeasuredBackbone {
+  double phi = NAN, psi = NAN, omega = NAN;
+  ResidueGeometry geometry;
+};
+MeasuredBackbone MeasureBackbone(const BackboneAtoms& atoms);
 
 }  // namespace pepchain::structure
