@@ -10,8 +10,7 @@ from ._chains import Chains
 
 # The columns of Structure.geometry, named after the atoms they join, as a
 # table's columns are: lengths in angstroms, angles and torsions in degrees.
-GEOMETRY_FIELDS = ("C-N", "C-N-CA", "N-CA", "N-CA-C", "CA-C", "CA-C-N", "C-O", "CA-C-O",
-                   "N-CA-C-O", "C-OXT", "CA-C-OXT", "N-CA-C-OXT")
+GEOMETRY_FIELDS = _pepchain.GEOMETRY_FIELDS
 
 # Structure.torsion_about: what an atom's torsion is an offset from.
 OWN_TORSION = -1   # none: the torsion itself

@@ -21,14 +21,9 @@ namespace {
 using structure::Vec3;
 
 // A residue's geometry as a row of Structure.geometry, in the table's order
-// of its columns (C-N, C-N-CA, ..., N-CA-C-OXT).
-using structure::ResidueGeometry;
-constexpr double ResidueGeometry::*kGeometryColumns[] = {
-    &ResidueGeometry::bondCN,    &ResidueGeometry::angleCNCA,   &ResidueGeometry::bondNCA,
-    &ResidueGeometry::angleNCAC, &ResidueGeometry::bondCAC,     &ResidueGeometry::angleCACN,
-    &ResidueGeometry::bondCO,    &ResidueGeometry::angleCACO,   &ResidueGeometry::torsionO,
-    &ResidueGeometry::bondCOXT,  &ResidueGeometry::angleCACOXT, &ResidueGeometry::torsionOXT};
-constexpr py::ssize_t kGeometryFields = std::size(kGeometryColumns);
+// of its columns (structure::kGeometryFields: C-N, C-N-CA, ..., N-CA-C-OXT).
+using structure::kGeometryFields;
+constexpr std::size_t kGeometryColumns = kGeometryFields.size();
 
 // The chains of per-residue chain IDs: each run of one ID is a chain.
 std::vector<structure::ChainRange> ChainRuns(const std::vector<std::string>& ids) {
@@ -93,10 +88,11 @@ py::dict InternalArrays(const structure::InternalCoordinates& values) {
   arrays["psi"] = Array<double>({n}, values.psi.data());
   arrays["omega"] = Array<double>({n}, values.omega.data());
   arrays["chi"] = Array<double>({n, 4}, values.chi.data());
-  py::array_t<double> geometry({n, kGeometryFields});
+  py::array_t<double> geometry({n, static_cast<py::ssize_t>(kGeometryColumns)});
   for (py::ssize_t i = 0; i < n; ++i) {
-    for (py::ssize_t k = 0; k < kGeometryFields; ++k)
-      geometry.mutable_at(i, k) = values.geometry[static_cast<std::size_t>(i)].*kGeometryColumns[k];
+    for (std::size_t k = 0; k < kGeometryColumns; ++k)
+      geometry.mutable_at(i, static_cast<py::ssize_t>(k)) =
+          values.geometry[static_cast<std::size_t>(i)].*kGeometryFields[k].value;
   }
   arrays["geometry"] = geometry;
   py::array_t<double> frames({n, py::ssize_t{3}, py::ssize_t{3}});
@@ -166,6 +162,10 @@ py::array_t<T, py::array::c_style> Exactly(py::handle value, const char* name,
 }  // namespace
 
 void BindStructures(py::module_& module) {
+  py::tuple fields(kGeometryColumns);
+  for (std::size_t k = 0; k < kGeometryColumns; ++k)
+    fields[k] = py::str(kGeometryFields[k].name.data(), kGeometryFields[k].name.size());
+  module.attr("GEOMETRY_FIELDS") = fields;
   module.def(
       "chi_atoms",
       [](const std::string& name) {
@@ -308,11 +308,12 @@ void BindStructures(py::module_& module) {
         values.psi = copy(psiValue, "psi", 1);
         values.omega = copy(omegaValue, "omega", 1);
         values.chi = copy(chiValue, "chi", 4);
-        const std::vector<double> geometry = copy(geometryValue, "geometry", kGeometryFields);
+        const std::vector<double> geometry =
+            copy(geometryValue, "geometry", static_cast<py::ssize_t>(kGeometryColumns));
         values.geometry.resize(static_cast<std::size_t>(n));
         for (std::size_t i = 0; i < values.geometry.size(); ++i) {
-          for (std::size_t k = 0; k < kGeometryFields; ++k)
-            values.geometry[i].*kGeometryColumns[k] = geometry[i * kGeometryFields + k];
+          for (std::size_t k = 0; k < kGeometryColumns; ++k)
+            values.geometry[i].*kGeometryFields[k].value = geometry[i * kGeometryColumns + k];
         }
         const auto frames = Exactly<double>(frameValue, "frames", {n, 3, 3});
         const auto backbone = Exactly<std::int64_t>(backboneValue, "backbone", {n, 3});

@@ -53,34 +53,18 @@ std::string Shown(const StructureResidues& residues, int residue) {
 // A residue's own backbone bonds and angles where it gives them (NaN: the
 // preset's): a length above 0, an angle above 0 and below 180 degrees.
 void CheckGeometry(const StructureResidues& residues, int r, const ResidueGeometry& geometry) {
-  struct Field {
-    double ResidueGeometry::*value;
-    const char* name;
-    bool angle;
-  };
-  static constexpr Field kFields[] = {
-      {&ResidueGeometry::bondCN, "C-N", false},
-      {&ResidueGeometry::angleCNCA, "C-N-CA", true},
-      {&ResidueGeometry::bondNCA, "N-CA", false},
-      {&ResidueGeometry::angleNCAC, "N-CA-C", true},
-      {&ResidueGeometry::bondCAC, "CA-C", false},
-      {&ResidueGeometry::angleCACN, "CA-C-N", true},
-      {&ResidueGeometry::bondCO, "C-O", false},
-      {&ResidueGeometry::angleCACO, "CA-C-O", true},
-      {&ResidueGeometry::bondCOXT, "C-OXT", false},
-      {&ResidueGeometry::angleCACOXT, "CA-C-OXT", true},
-  };
-  for (const Field& field : kFields) {
+  for (const GeometryField& field : kGeometryFields) {
     const double value = geometry.*field.value;
-    if (std::isnan(value)) continue;
-    const bool fits = field.angle ? value > 0 && value < 180 : value > 0 && std::isfinite(value);
-    if (fits) continue;
+    // The O's and OXT's torsions are not built from (their atoms' own are).
+    if (field.kind == GeometryKind::kTorsion || std::isnan(value)) continue;
+    if (std::isfinite(value) && GeometryValueFits(field.kind, value)) continue;
+    const bool angle = field.kind == GeometryKind::kAngle;
     char shown[32];
     std::snprintf(shown, sizeof shown, "%g", value);
-    Fail(ErrorKind::kArgument,
-         std::string("geometry: residue ") + Shown(residues, r) + ": " + field.name + " " + shown +
-             (field.angle ? " is not a bond angle (above 0 and below 180 degrees)"
-                          : " is not a bond length (above 0 A)"));
+    Fail(ErrorKind::kArgument, "geometry: residue " + Shown(residues, r) + ": " +
+                                   std::string(field.name) + " " + shown +
+                                   (angle ? " is not a bond angle (above 0 and below 180 degrees)"
+                                          : " is not a bond length (above 0 A)"));
   }
 }
 
@@ -89,20 +73,17 @@ void CheckGeometry(const StructureResidues& residues, int r, const ResidueGeomet
 // lies where a chain without a frame does).
 void CheckFrame(const StructureResidues& residues, int r, bool chainStarts,
                 const SegmentFrame& frame) {
-  const double values[] = {frame.n.x,  frame.n.y, frame.n.z, frame.ca.x, frame.ca.y,
-                           frame.ca.z, frame.c.x, frame.c.y, frame.c.z};
-  const std::size_t finite = static_cast<std::size_t>(std::count_if(
-      std::begin(values), std::end(values), [](double value) { return std::isfinite(value); }));
+  const std::size_t finite = static_cast<std::size_t>(
+      std::count_if(kFrameCoordinates.begin(), kFrameCoordinates.end(),
+                    [&frame](const FrameCoordinate& coordinate) {
+                      return std::isfinite(frame.*coordinate.atom.*coordinate.axis);
+                    }));
   const std::string where = "frames: residue " + Shown(residues, r) + ": ";
   if (finite == 0 && chainStarts) return;
   if (finite == 0) Fail(ErrorKind::kArgument, where + "starts a segment and has no frame");
-  if (finite != std::size(values))
+  if (finite != kFrameCoordinates.size())
     Fail(ErrorKind::kArgument, where + "the frame needs all nine numbers");
-  const Vec3 a = Minus(frame.n, frame.ca);
-  const Vec3 b = Minus(frame.c, frame.ca);
-  const Vec3 normal = Cross(a, b);
-  // sin(N-CA-C) below 1e-6: no plane to place a residue in.
-  if (!(std::sqrt(Dot(normal, normal)) > 1e-6 * std::sqrt(Dot(a, a)) * std::sqrt(Dot(b, b))))
+  if (!FrameSpansPlane(frame))
     Fail(ErrorKind::kArgument, where + "its N, CA and C lie on one line");
 }
 

@@ -78,35 +78,9 @@ Number ParseTorsion(std::string_view item) {
   return ParseNumber(item);
 }
 
-constexpr int kGeometryColumns = 12;
-constexpr int kFrameColumns = 9;
-
-// The geometry columns' names, each after the atoms it joins, in the order
-// of ResidueGeometry's fields; and the frame's.
-constexpr std::string_view kGeometryNames[kGeometryColumns] = {
-    "c-n", "c-n-ca", "n-ca",     "n-ca-c", "ca-c",     "ca-c-n",
-    "c-o", "ca-c-o", "n-ca-c-o", "c-oxt",  "ca-c-oxt", "n-ca-c-oxt"};
-constexpr std::string_view kFrameNames[kFrameColumns] = {"n_x",  "n_y", "n_z", "ca_x", "ca_y",
-                                                         "ca_z", "c_x", "c_y", "c_z"};
-
-// What a geometry column holds: a bond length, a bond angle or a torsion.
-enum class GeometryKind { kBond, kAngle, kTorsion };
-constexpr GeometryKind kGeometryKinds[kGeometryColumns] = {
-    GeometryKind::kBond,    GeometryKind::kAngle, GeometryKind::kBond,  GeometryKind::kAngle,
-    GeometryKind::kBond,    GeometryKind::kAngle, GeometryKind::kBond,  GeometryKind::kAngle,
-    GeometryKind::kTorsion, GeometryKind::kBond,  GeometryKind::kAngle, GeometryKind::kTorsion};
-
-// The geometry field of column k (kGeometryNames' order).
-double& GeometryField(ResidueGeometry& g, int k) {
-  double* const fields[kGeometryColumns] = {
-      &g.bondCN, &g.angleCNCA, &g.bondNCA,  &g.angleNCAC, &g.bondCAC,     &g.angleCACN,
-      &g.bondCO, &g.angleCACO, &g.torsionO, &g.bondCOXT,  &g.angleCACOXT, &g.torsionOXT};
-  return *fields[k];
-}
-
-constexpr int kOxtBondColumn = 9;  // C-OXT
-constexpr std::string_view kFrameShown[kFrameColumns] = {"N_x",  "N_y", "N_z", "CA_x", "CA_y",
-                                                         "CA_z", "C_x", "C_y", "C_z"};
+// The geometry and frame columns (residue_geometry.hpp), in their order.
+constexpr int kGeometryColumns = static_cast<int>(kGeometryFields.size());
+constexpr int kFrameColumns = static_cast<int>(kFrameCoordinates.size());
 
 enum class Column {
   kPhi,
@@ -140,10 +114,11 @@ std::optional<Column> ColumnNamed(std::string_view name) {
   for (const auto& [text, column] : kNames)
     if (text == lowered) return column;
   for (int k = 0; k < kGeometryColumns; ++k)
-    if (kGeometryNames[k] == lowered)
+    if (Lowered(kGeometryFields[k].name) == lowered)
       return static_cast<Column>(static_cast<int>(Column::kGeometry) + k);
   for (int k = 0; k < kFrameColumns; ++k)
-    if (kFrameNames[k] == lowered) return static_cast<Column>(static_cast<int>(Column::kFrame) + k);
+    if (Lowered(kFrameCoordinates[k].name) == lowered)
+      return static_cast<Column>(static_cast<int>(Column::kFrame) + k);
   return std::nullopt;
 }
 
@@ -265,14 +240,14 @@ class TableReader {
       if (*column == Column::kSs) ss_ = i;
       if (IsGeometry(*column)) hasGeometry_ = true;
       if (IsFrame(*column)) ++frameColumns_;
-      if (*column == GeometryColumn(kOxtBondColumn)) hasOxtColumn_ = true;
+      if (*column == GeometryColumn(static_cast<int>(kFirstOxtField))) hasOxtColumn_ = true;
     }
     if (frameColumns_ != 0 && frameColumns_ != kFrameColumns) {
       for (int k = 0; k < kFrameColumns; ++k) {
         const Column wanted = static_cast<Column>(static_cast<int>(Column::kFrame) + k);
         if (std::none_of(columns_.begin(), columns_.end(),
                          [wanted](const auto& seen) { return seen.first == wanted; })) {
-          Fail("the first line names no " + ItemShown(kFrameShown[k]) +
+          Fail("the first line names no " + ItemShown(kFrameCoordinates[k].name) +
                " column (a frame has the nine columns N_x, N_y, N_z, CA_x, CA_y, CA_z, C_x, C_y "
                "and C_z, or none)");
         }
@@ -347,15 +322,13 @@ class TableReader {
     std::optional<std::size_t> emptyPhi, emptyPsi;
     ResidueGeometry geometry;
     SegmentFrame frame;
-    double* const frameCells[kFrameColumns] = {&frame.n.x,  &frame.n.y,  &frame.n.z,
-                                               &frame.ca.x, &frame.ca.y, &frame.ca.z,
-                                               &frame.c.x,  &frame.c.y,  &frame.c.z};
     std::optional<std::size_t> filledFrame, emptyFrame;
     for (const auto& [column, index] : columns_) {
       const std::string_view item = fields_[index];
       if (IsGeometry(column)) {
         const int k = static_cast<int>(column) - static_cast<int>(Column::kGeometry);
-        if (!item.empty()) GeometryField(geometry, k) = GeometryAt(index, item, kGeometryKinds[k]);
+        if (!item.empty())
+          geometry.*kGeometryFields[k].value = GeometryAt(index, item, kGeometryFields[k].kind);
         continue;
       }
       if (IsFrame(column)) {
@@ -363,7 +336,7 @@ class TableReader {
         if (item.empty()) {
           if (!emptyFrame || index < *emptyFrame) emptyFrame = index;
         } else {
-          *frameCells[k] = TorsionAt(index, item);
+          frame.*kFrameCoordinates[k].atom.*kFrameCoordinates[k].axis = TorsionAt(index, item);
           filledFrame = index;
         }
         continue;
@@ -501,23 +474,16 @@ class TableReader {
   // and below 180 degrees, or a torsion (any finite number of degrees).
   double GeometryAt(std::size_t column, std::string_view item, GeometryKind kind) const {
     const double value = TorsionAt(column, item);
-    if (kind == GeometryKind::kBond && !(value > 0))
+    if (kind == GeometryKind::kBond && !GeometryValueFits(kind, value))
       FailAt(column, "not a bond length: " + ItemShown(item) + " (above 0 A)");
-    if (kind == GeometryKind::kAngle && !(value > 0 && value < 180))
+    if (kind == GeometryKind::kAngle && !GeometryValueFits(kind, value))
       FailAt(column, "not a bond angle: " + ItemShown(item) + " (above 0 and below 180 degrees)");
     return value;
   }
 
   // A frame's N, CA and C: three points of a plane, not of one line.
   void CheckFrame(const SegmentFrame& frame, std::size_t column) const {
-    const Vec3 a{frame.n.x - frame.ca.x, frame.n.y - frame.ca.y, frame.n.z - frame.ca.z};
-    const Vec3 b{frame.c.x - frame.ca.x, frame.c.y - frame.ca.y, frame.c.z - frame.ca.z};
-    const Vec3 normal{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-    const double area = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
-    const double lengths =
-        std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z) * std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z);
-    // sin(N-CA-C) below 1e-6: no plane to place a residue in.
-    if (!(area > 1e-6 * lengths)) FailAt(column, "the frame's N, CA and C lie on one line");
+    if (!FrameSpansPlane(frame)) FailAt(column, "the frame's N, CA and C lie on one line");
   }
 
   // A fault of the model being read, named by its first row (a table without

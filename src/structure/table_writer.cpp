@@ -20,11 +20,6 @@ void AppendFixed(std::string& out, double value, int decimals) {
   out.append(text, end.ptr);
 }
 
-constexpr const char* kGeometryHeader =
-    "\tC-N\tC-N-CA\tN-CA\tN-CA-C\tCA-C\tCA-C-N\tC-O\tCA-C-O\tN-CA-C-O";
-constexpr const char* kOxtHeader = "\tC-OXT\tCA-C-OXT\tN-CA-C-OXT";
-constexpr const char* kFrameHeader = "\tN_x\tN_y\tN_z\tCA_x\tCA_y\tCA_z\tC_x\tC_y\tC_z";
-
 }  // namespace
 
 std::string TableText(const ModelSet& set) {
@@ -44,11 +39,12 @@ std::string TableText(const ModelSet& set) {
   header += "\tphi\tpsi\tomega";
   if (!set.chi.empty()) header += "\tchi1\tchi2\tchi3\tchi4";
   if (!set.puckers.empty()) header += "\tpucker";
-  if (!set.geometry.empty()) {
-    header += kGeometryHeader;
-    if (oxt) header += kOxtHeader;
-  }
-  if (!set.frames.empty()) header += kFrameHeader;
+  // The geometry columns, those of OXT where the set has them, and the frame's.
+  const std::size_t geometryColumns = oxt ? kGeometryFields.size() : kFirstOxtField;
+  if (!set.geometry.empty())
+    for (std::size_t k = 0; k < geometryColumns; ++k) (header += '\t') += kGeometryFields[k].name;
+  if (!set.frames.empty())
+    for (const FrameCoordinate& coordinate : kFrameCoordinates) (header += '\t') += coordinate.name;
   out.append(header, 1);
   out += '\n';
   for (std::size_t m = 0; m < models; ++m) {
@@ -90,21 +86,16 @@ std::string TableText(const ModelSet& set) {
         if (set.puckers[at] == Pucker::kExo) out += "exo";
       }
       if (!set.geometry.empty()) {
-        const ResidueGeometry& g = set.geometry[at];
-        const double values[] = {g.bondCN,   g.angleCNCA, g.bondNCA,     g.angleNCAC,
-                                 g.bondCAC,  g.angleCACN, g.bondCO,      g.angleCACO,
-                                 g.torsionO, g.bondCOXT,  g.angleCACOXT, g.torsionOXT};
-        for (std::size_t k = 0; k < (oxt ? 12u : 9u); ++k) {
+        for (std::size_t k = 0; k < geometryColumns; ++k) {
           out += '\t';
-          AppendFixed(out, values[k], 6);
+          AppendFixed(out, set.geometry[at].*kGeometryFields[k].value, 6);
         }
       }
       if (!set.frames.empty()) {
         const SegmentFrame& f = set.frames[at];
-        const double values[] = {f.n.x, f.n.y, f.n.z, f.ca.x, f.ca.y, f.ca.z, f.c.x, f.c.y, f.c.z};
-        for (const double value : values) {
+        for (const FrameCoordinate& coordinate : kFrameCoordinates) {
           out += '\t';
-          if (f.placed) AppendFixed(out, value, 4);
+          if (f.placed) AppendFixed(out, f.*coordinate.atom.*coordinate.axis, 4);
         }
       }
       out += '\n';
